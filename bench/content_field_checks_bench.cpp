@@ -48,8 +48,8 @@ struct Change {
 
 std::vector<Change> everyRowOnce() {
     std::vector<Change> changes;
-    for (const auto rows : {thingFieldDocs(), modifierFieldDocs(), weaponArmorFieldDocs(), soundSetFieldDocs(),
-                            monsterFieldDocs(), gamedataFieldDocs()})
+    for (const auto rows : {thingFieldDocs(), fieldDocsOf(3, ""), fieldDocsOf(3, "WEAPON_DEFINITIONS"),
+                            fieldDocsOf(2, ""), fieldDocsOf(1, ""), gamedataFieldDocs()})
         for (const FieldDoc& row : rows)
             changes.push_back({&row, typicalValue(row)});
     for (const Change& c : changes)

@@ -36,12 +36,12 @@ void fillTables(PackEditor& e) {
     std::string text;
     for (int m = 0; m < kMonsters; ++m) {
         text += "Monster" + std::to_string(m) + "\n";
-        for (const FieldDoc& row : monsterFieldDocs())
+        for (const FieldDoc& row : fieldDocsOf(1, ""))
             text += "    " + std::string(row.key) + " " + std::to_string(m % 97) + "\n";
         text += "END\n";
     }
     e.stockTables[1] = qor::content::readTableText(qor::content::TableKind::Monster, std::move(text));
-    const auto rows = monsterFieldDocs();
+    const auto rows = fieldDocsOf(1, "");
     for (int i = 0; i < 500; ++i)
         e.setTableValue(1, "", "Monster" + std::to_string(i * 7 % kMonsters), std::string(rows[i % rows.size()].key), 0,
                         std::to_string(1000 + i));
@@ -125,7 +125,7 @@ BENCHMARK(BM_StringsAfterOneChange)->Unit(benchmark::kMillisecond);
 
 void BM_FindTableEditOfAMonsterForm(benchmark::State& state) {
     PackEditor e;
-    const auto rows = monsterFieldDocs();
+    const auto rows = fieldDocsOf(1, "");
     for (int i = 0; i < 5000; ++i)
         e.tableEdits.push_back(
             {1, "", "Monster" + std::to_string(i % 250), std::string(rows[i % rows.size()].key), 0, "1"});
@@ -147,7 +147,7 @@ void writePack(const std::filesystem::path& folder, int records) {
     std::string monsters;
     std::string strings;
     std::string things;
-    const auto rows = monsterFieldDocs();
+    const auto rows = fieldDocsOf(1, "");
     for (int i = 0; i < each; ++i) {
         const int again = i % 10 == 9 ? i / 2 : i;
         monsters += "Monster" + std::to_string(again % kMonsters) + "\n    " +

@@ -1,6 +1,5 @@
 #include "qorcontent/images/image_file_set.h"
 
-#include "qorcontent/catalog/export_file.h"
 #include "qorcontent/images/image_sidecar.h"
 
 #include <string>
@@ -33,7 +32,9 @@ ExportedImage writeFileSet(ImageSidecar sidecar, const ImagePlanes& planes, cons
     const bool fine = hasPixels && (maskScaleFor(*planes.materials) == kFineMaskScale ||
                                     maskScaleFor(*planes.edgeMask) == kFineMaskScale);
     sidecar.maskScale = fine ? kFineMaskScale : kMaskScale;
-    const std::string text = imageSidecarText(sidecar);
+    // A sidecar that can't be written (a name that isn't UTF-8) fails
+    // here, before any of the image's files is.
+    static_cast<void>(imageSidecarText(sidecar));
 
     ExportedImage out;
     if (hasPixels) {
@@ -49,7 +50,7 @@ ExportedImage writeFileSet(ImageSidecar sidecar, const ImagePlanes& planes, cons
         }
     }
     out.sidecar = folder / (stem + ".json");
-    writeExportFile(out.sidecar, text.data(), text.size());
+    writeImageSidecar(out.sidecar, sidecar);
     return out;
 }
 

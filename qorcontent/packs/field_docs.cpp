@@ -171,19 +171,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) noexcept {
 std::span<const FieldDoc> thingFieldDocs() noexcept {
     return thingRows;
 }
-std::span<const FieldDoc> modifierFieldDocs() noexcept {
-    return modifierRows;
-}
-std::span<const FieldDoc> weaponArmorFieldDocs() noexcept {
-    return weaponArmorRows;
-}
-std::span<const FieldDoc> soundSetFieldDocs() noexcept {
-    return soundSetRows;
-}
-std::span<const FieldDoc> monsterFieldDocs() noexcept {
-    return monsterRows;
-}
-
 const FieldDoc* findFieldDocIn(std::span<const FieldDoc> rows, std::string_view key) noexcept {
     if (key.empty())
         return nullptr;

@@ -58,14 +58,6 @@ struct FieldDoc {
 
 // The 40 keys of an object type in thing.bin, in table order.
 std::span<const FieldDoc> thingFieldDocs() noexcept;
-// modifier.bin outside WEAPON_DEFINITIONS and ARMOR_DEFINITIONS (17 keys).
-std::span<const FieldDoc> modifierFieldDocs() noexcept;
-// modifier.bin in WEAPON_DEFINITIONS and ARMOR_DEFINITIONS (19 keys).
-std::span<const FieldDoc> weaponArmorFieldDocs() noexcept;
-// soundset.bin (18 keys).
-std::span<const FieldDoc> soundSetFieldDocs() noexcept;
-// monster.bin (29 keys).
-std::span<const FieldDoc> monsterFieldDocs() noexcept;
 
 // The first row of `rows` whose key equals `key` ignoring ASCII letter case
 // (same length, no trimming), or null. An empty key matches nothing.
@@ -75,9 +67,10 @@ const FieldDoc* findFieldDocIn(std::span<const FieldDoc> rows, std::string_view 
 const FieldDoc* findThingFieldDoc(std::string_view key) noexcept;
 
 // The rows of a data table as content packs number them (0 gamedata.bin,
-// 1 monster.bin, 2 soundset.bin, 3 modifier.bin); `section` picks between the
-// two modifier.bin arrays (exact "WEAPON_DEFINITIONS" or "ARMOR_DEFINITIONS")
-// and is ignored elsewhere. Any other table: empty.
+// 184 rules; 1 monster.bin, 29 keys; 2 soundset.bin, 18 keys; 3 modifier.bin);
+// `section` picks between the two modifier.bin arrays (exact
+// "WEAPON_DEFINITIONS" or "ARMOR_DEFINITIONS", 19 keys; any other section
+// 17) and is ignored elsewhere. Any other table: empty.
 std::span<const FieldDoc> fieldDocsOf(std::uint8_t table, std::string_view section) noexcept;
 
 // The row of `key` among fieldDocsOf(table, section), or null.

@@ -6,6 +6,13 @@
 namespace videotools::content {
 namespace {
 
+// Several gamedata.bin rules documented at once.
+struct FieldDocGroup {
+    std::span<const std::string_view> names;
+    ReadBy readBy = ReadBy::server;
+    std::string_view help;
+};
+
 // clang-format off
 constexpr std::string_view group1[] = {"WarriorMaxHealth", "WizardMaxHealth", "ConjurerMaxHealth"};
 constexpr std::string_view group2[] = {"WarriorMaxMana", "WizardMaxMana", "ConjurerMaxMana"};
@@ -139,10 +146,6 @@ std::array<FieldDoc, kRuleCount> makeRows() noexcept {
 }
 
 } // namespace
-
-std::span<const FieldDocGroup> gamedataFieldGroups() noexcept {
-    return groups;
-}
 
 std::span<const FieldDoc> gamedataFieldDocs() noexcept {
     static const std::array<FieldDoc, kRuleCount> rows = makeRows();

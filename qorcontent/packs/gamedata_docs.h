@@ -9,18 +9,8 @@
 
 namespace videotools::content {
 
-// Several gamedata.bin rules documented at once.
-struct FieldDocGroup {
-    std::span<const std::string_view> names;
-    ReadBy readBy = ReadBy::server;
-    std::string_view help;
-};
-
-// The 54 groups, in table order.
-std::span<const FieldDocGroup> gamedataFieldGroups() noexcept;
-
-// The 184 rows made from the groups (group order, then name order). Made on
-// the first call; every call returns the same rows at the same place.
+// The 184 rows made from the 54 groups (group order, then name order). Made
+// on the first call; every call returns the same rows at the same place.
 std::span<const FieldDoc> gamedataFieldDocs() noexcept;
 
 // The gamedata.bin row of `key` (ignoring ASCII letter case), or null.

@@ -164,8 +164,6 @@ public:
     // pack's slots.
     std::size_t imageCount() const;
     void forgetImage(std::int32_t index);
-    // Bumped whenever the open pack is replaced or closed.
-    std::uint64_t packGeneration() const { return packGeneration_; }
 
     // --- Image edits ---
     // One PNG into video.bag's slot at once; a failure shows the "Problem" popup.

@@ -2,6 +2,8 @@
 // texture caches' loaders over them.
 #include "qorcontent/session/session.h"
 
+#include "qorcontent/catalog/export_names.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -85,10 +87,11 @@ void Session::openGame(const std::filesystem::path& dir) {
     gameDir = dir;
     bagSaved = false;
     try {
-        bagPath = dir / "video.bag";
-        idxPath = dir / "video.idx";
-        thingPath = dir / "thing.bin";
-        bag = std::make_unique<EditedBag>(SourceFiles{bagPath, idxPath, thingPath});
+        const SourceFiles files = sourceFilesIn(dir);
+        bagPath = files.videoBag;
+        idxPath = files.videoIdx;
+        thingPath = files.thingBin;
+        bag = std::make_unique<EditedBag>(files);
         gameIdxCrc = fileCrc(idxPath);
         // Cut short, it opens (its index is whole) but the images past its
         // end can't be drawn: broken, though the rest is shown.

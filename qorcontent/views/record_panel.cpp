@@ -99,7 +99,11 @@ void RecordPanel::draw() {
         ImGui::SameLine();
         ImGui::TextDisabled("  %s", record->detail.c_str());
     }
-    playingStrip(w);
+    // What plays stands at the end of the header's line.
+    if (w.player.shown()) {
+        ImGui::SameLine();
+        playingStrip(w);
+    }
     ImGui::Separator();
 
     if (key.kind == RecordKind::File) {

@@ -258,9 +258,16 @@ public:
     // Compiles of the map's script after edits, and one member's reload
     // requests, at most once in this long.
     static constexpr std::uint32_t scriptCompileSpacingMs = 1000;
-    // The most problems a compile's report carries to every member: the
-    // first ones by position, the summary counting them all.
+    // The most problems a compile's report carries: the first ones by
+    // position, the summary counting them all.
     static constexpr std::size_t reportedDiagnostics = 500;
+    // What the editors other than the asker are told of a reload: its
+    // summary and its first few items, each text cut short (some 2 KB).
+    static constexpr std::size_t briefDiagnostics = 8;
+    static constexpr std::size_t briefTextBytes = 200;
+    // The asker's answer when an edit of the script came in while its
+    // reload compiled.
+    static constexpr const char* reloadOvertaken = "the script was changed while it compiled: reload it again";
 
     // std::runtime_error for a stock map's name; the map loader's errors.
     EditSessionDirector(const things::ThingDb& things, Config config);
@@ -451,7 +458,6 @@ public:
     bool playTest() const { return playTest_; }
     bool dirty() const { return dirty_; }
     std::uint32_t firstChange() const { return firstChange_; }
-    std::uint32_t lastChange() const { return lastChange_; }
     std::size_t incomingCount() const { return incoming_.size(); }
     const std::map<std::uint32_t, std::uint32_t>& objectMap() const { return objectMap_; }
     const std::string& modId() const { return modId_; }
@@ -535,6 +541,10 @@ private:
     void unparkPlayersInPlay(SessionHost& host);
     void startNextCompile(SessionHost& host);
     void finishReload(SessionHost& host, const ScriptCompiles::Done& done);
+    // A reload's report: in full to the member who asked, in brief to the
+    // other editors and the host.
+    void sendReloadReport(SessionHost& host, std::uint8_t asker, const mapedit::SessionScriptDiag& full,
+                          const mapedit::SessionScriptDiag& brief);
 
     const things::ThingDb& things_;
     Config config_;
@@ -635,8 +645,12 @@ void removeLiveObject(World& world, const mapedit::MapDocument& base, ServerObje
 // deeper than 64 counts as different), or neither has it.
 bool sameObject(const mapedit::MapDocument& a, const mapedit::MapDocument& b, std::uint32_t id, int depth);
 
-// The ScriptDiag of one compile: reload 1 when it answers a reload request.
-mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, std::uint8_t reload);
+// The ScriptDiag of one compile: reload 1 when it answers a reload request;
+// its first `entries` problems, their texts whole (textBytes 0) or cleaned
+// and cut to textBytes.
+mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, std::uint8_t reload,
+                                         std::size_t entries = EditSessionDirector::reportedDiagnostics,
+                                         std::size_t textBytes = 0);
 
 // Binds the director into the options of the game host about to be made;
 // returns the session's map file, the game host's map.

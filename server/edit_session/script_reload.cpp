@@ -1,9 +1,12 @@
 // The map's script in a session: compiled after the edits that set it, and
 // swapped into the running game on an editor's or the host's request, hot
 // when the held debug information still describes what runs, else afresh.
-// Every compile runs on the host's thread, so they are spaced: the reports
-// after edits at most once a spacing (the edits in between in one report),
-// each member's reload requests likewise.
+// Every compile runs beside the host's thread, one at a time, so they are
+// spaced: the reports after edits at most once a spacing (the edits in
+// between in one report), each member's reload requests likewise. A reload's
+// full report goes to the member who asked; the other editors hear of it in
+// brief, so that what one member asks, however often, costs the others
+// little of their link.
 
 #include "server/edit_session/director.h"
 
@@ -37,7 +40,42 @@ bool programMatches(World* world, const script::DebugInfo& info) {
 
 } // namespace
 
-mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, std::uint8_t reload) {
+namespace {
+
+// " (the first N listed)" when a report lists fewer items than there are.
+std::string listedNote(std::size_t listed, std::size_t total) {
+    return total > listed ? " (the first " + std::to_string(listed) + " listed)" : std::string();
+}
+
+// An item's text as a report carries it: whole, or cleaned and cut.
+std::string itemText(const std::string& text, std::size_t textBytes) {
+    return textBytes == 0 ? text : logText(text, textBytes);
+}
+
+// The report of a reload the running game was given.
+mapedit::SessionScriptDiag reloadReport(const script::ReloadReport& report, bool hot, std::size_t entries,
+                                        std::size_t textBytes) {
+    mapedit::SessionScriptDiag d;
+    d.source = 1;
+    d.success = report.ok;
+    for (const auto& line : report.lines) {
+        if (d.diagnostics.size() >= entries)
+            break;
+        d.diagnostics.push_back({static_cast<std::uint32_t>(line.position & 0xFFFFFFFFu),
+                                 static_cast<std::uint32_t>(line.position >> 32), line.kind == 1,
+                                 itemText(line.text, textBytes)});
+    }
+    d.summary = std::string(hot ? "Hot reload: " : "Restart scripts: ") + script::reloadSummary(report);
+    if (!report.ok && !report.lines.empty())
+        d.summary = "Not reloaded: " + itemText(report.lines.front().text, textBytes);
+    d.summary += listedNote(d.diagnostics.size(), report.lines.size());
+    return d;
+}
+
+} // namespace
+
+mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, std::uint8_t reload, std::size_t entries,
+                                         std::size_t textBytes) {
     mapedit::SessionScriptDiag d;
     d.source = reload;
     d.success = result.program.has_value();
@@ -45,16 +83,15 @@ mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, st
     for (const script::Problem& p : result.problems) {
         const bool error = p.severity == script::Severity::Error;
         errors += error ? 1 : 0;
-        if (d.diagnostics.size() < EditSessionDirector::reportedDiagnostics)
-            d.diagnostics.push_back({p.pos.line, p.pos.column, error, p.message});
+        if (d.diagnostics.size() < entries)
+            d.diagnostics.push_back({p.pos.line, p.pos.column, error, itemText(p.message, textBytes)});
     }
     const std::size_t n = result.problems.size();
     if (d.success)
         d.summary = "The script compiles (" + std::to_string(n) + " warnings)";
     else
         d.summary = "The script has " + std::to_string(errors) + (errors == 1 ? " error" : " errors");
-    if (n > d.diagnostics.size())
-        d.summary += " (the first " + std::to_string(d.diagnostics.size()) + " listed)";
+    d.summary += listedNote(d.diagnostics.size(), n);
     return d;
 }
 
@@ -155,15 +192,38 @@ void EditSessionDirector::reloadScripts(SessionHost& host, std::uint8_t id, std:
     startNextCompile(host);
 }
 
+void EditSessionDirector::sendReloadReport(SessionHost& host, std::uint8_t asker,
+                                           const mapedit::SessionScriptDiag& full,
+                                           const mapedit::SessionScriptDiag& brief) {
+    // The asker may have left while it compiled: its number may be another's.
+    if (const Member* m = member(asker); m && m->joined)
+        sendTo(host, asker, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(full));
+    broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(brief), 256 + asker, true);
+}
+
 // The rest of a reload, on the host's thread, with the script compiled as
 // it stood when the member asked.
 void EditSessionDirector::finishReload(SessionHost& host, const ScriptCompiles::Done& done) {
     const std::uint8_t id = done.job.member;
     const script::CompileResult& result = done.result;
+    if (working_.scriptSource != done.job.source) {
+        // An edit of the script came in while it compiled: the program is of
+        // a source the map no longer holds, and is neither stored nor run
+        // (a play-test or a publish would take it for the script's).
+        if (const Member* m = member(id); m && m->joined) {
+            mapedit::SessionScriptDiag d;
+            d.source = 1;
+            d.summary = std::string("Not reloaded: ") + reloadOvertaken;
+            sendTo(host, id, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d));
+        }
+        return;
+    }
     if (!result.program) {
-        mapedit::SessionScriptDiag d = compileReport(result, 1);
-        d.summary = "Not reloaded: " + d.summary;
-        return broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d), 0, true);
+        mapedit::SessionScriptDiag full = compileReport(result, 1);
+        mapedit::SessionScriptDiag brief = compileReport(result, 1, briefDiagnostics, briefTextBytes);
+        full.summary = "Not reloaded: " + full.summary;
+        brief.summary = "Not reloaded: " + brief.summary;
+        return sendReloadReport(host, id, full, brief);
     }
     mapedit::Edit stored = mapedit::compiledScriptEdit(working_, *result.program);
     if (!stored.empty()) {
@@ -171,10 +231,12 @@ void EditSessionDirector::finishReload(SessionHost& host, const ScriptCompiles::
             commit(host, stored, 0, 0);
         } catch (const std::exception& e) {
             // A compiled script past the map's bounds: nothing changed.
-            mapedit::SessionScriptDiag d = compileReport(result, 1);
-            d.success = false;
-            d.summary = std::string("Not reloaded: ") + e.what();
-            return broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d), 0, true);
+            mapedit::SessionScriptDiag full = compileReport(result, 1);
+            mapedit::SessionScriptDiag brief = compileReport(result, 1, briefDiagnostics, briefTextBytes);
+            full.success = brief.success = false;
+            full.summary = std::string("Not reloaded: ") + e.what();
+            brief.summary = "Not reloaded: " + logText(e.what(), briefTextBytes);
+            return sendReloadReport(host, id, full, brief);
         }
     }
     if (!heldDebugInfo_ && !baselineLookedUp_) {
@@ -195,16 +257,8 @@ void EditSessionDirector::finishReload(SessionHost& host, const ScriptCompiles::
     if (report.ok)
         heldDebugInfo_ = result.debugInfo;
 
-    mapedit::SessionScriptDiag d;
-    d.source = 1;
-    d.success = report.ok;
-    for (const auto& line : report.lines)
-        d.diagnostics.push_back({static_cast<std::uint32_t>(line.position & 0xFFFFFFFFu),
-                                 static_cast<std::uint32_t>(line.position >> 32), line.kind == 1, line.text});
-    d.summary = std::string(hot ? "Hot reload: " : "Restart scripts: ") + script::reloadSummary(report);
-    if (!report.ok && !report.lines.empty())
-        d.summary = "Not reloaded: " + report.lines.front().text;
-    broadcast(host, SessionKind::ScriptDiag, mapedit::encodeSessionScriptDiag(d), 0, true);
+    sendReloadReport(host, id, reloadReport(report, hot, reportedDiagnostics, 0),
+                     reloadReport(report, hot, briefDiagnostics, briefTextBytes));
 
     const auto m = members_.find(id);
     // A name is whatever its peer chose: cleaned and cut as every name the

@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (thingRow && !sameIgnoringAsciiCase(thingRow->key, key))
         std::abort();
 
-    for (const auto rows : {thingFieldDocs(), modifierFieldDocs(), weaponArmorFieldDocs(), soundSetFieldDocs(),
-                            monsterFieldDocs(), gamedataFieldDocs()})
+    for (const auto rows : {thingFieldDocs(), fieldDocsOf(3, ""), fieldDocsOf(3, "WEAPON_DEFINITIONS"),
+                            fieldDocsOf(2, ""), fieldDocsOf(1, ""), gamedataFieldDocs()})
         checkAll(rows, value);
 
     double number = 0;

@@ -28,10 +28,10 @@ struct NamedArray {
 
 std::vector<NamedArray> allArrays() {
     return {{"thing", thingFieldDocs(), 40},
-            {"modifier", modifierFieldDocs(), 17},
-            {"weaponArmor", weaponArmorFieldDocs(), 19},
-            {"soundSet", soundSetFieldDocs(), 18},
-            {"monster", monsterFieldDocs(), 29},
+            {"modifier", fieldDocsOf(3, ""), 17},
+            {"weaponArmor", fieldDocsOf(3, "WEAPON_DEFINITIONS"), 19},
+            {"soundSet", fieldDocsOf(2, ""), 18},
+            {"monster", fieldDocsOf(1, ""), 29},
             {"gamedata", gamedataFieldDocs(), 184}};
 }
 
@@ -40,20 +40,20 @@ TEST(FieldDocs, SizesAndEnds) {
         EXPECT_EQ(a.rows.size(), a.size) << a.name;
     EXPECT_EQ(thingFieldDocs().front().key, "CLASS");
     EXPECT_EQ(thingFieldDocs().back().key, "DESTROY");
-    EXPECT_EQ(monsterFieldDocs().front().key, "HEALTH");
-    EXPECT_EQ(monsterFieldDocs().back().key, "EXPERIENCE");
-    EXPECT_EQ(soundSetFieldDocs().front().key, "LISTEN_SOUND");
-    EXPECT_EQ(soundSetFieldDocs().back().key, "MOVE_SOUND");
+    EXPECT_EQ(fieldDocsOf(1, "").front().key, "HEALTH");
+    EXPECT_EQ(fieldDocsOf(1, "").back().key, "EXPERIENCE");
+    EXPECT_EQ(fieldDocsOf(2, "").front().key, "LISTEN_SOUND");
+    EXPECT_EQ(fieldDocsOf(2, "").back().key, "MOVE_SOUND");
 
-    const auto groups = gamedataFieldGroups();
-    ASSERT_EQ(groups.size(), 54u);
-    std::size_t names = 0;
-    for (const FieldDocGroup& g : groups) {
-        names += g.names.size();
-        EXPECT_TRUE(g.readBy == ReadBy::server || g.readBy == ReadBy::both);
-    }
-    EXPECT_EQ(names, 184u);
+    // The rules come in 54 groups, each a run of rows sharing one help line.
     const auto rules = gamedataFieldDocs();
+    std::size_t groups = 0;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        groups += i == 0 || rules[i].help != rules[i - 1].help ? 1 : 0;
+        EXPECT_TRUE(rules[i].readBy == ReadBy::server || rules[i].readBy == ReadBy::both);
+        EXPECT_EQ(rules[i].kind, FieldKind::numberList);
+    }
+    EXPECT_EQ(groups, 54u);
     EXPECT_EQ(rules[0].key, "WarriorMaxHealth");
     EXPECT_EQ(rules[1].key, "WizardMaxHealth");
     EXPECT_EQ(rules[2].key, "ConjurerMaxHealth");
@@ -123,7 +123,7 @@ TEST(FieldDocs, ThingLookups) {
 TEST(FieldDocs, TableLookups) {
     const FieldDoc* monsterHealth = findFieldDoc(1, "health");
     ASSERT_NE(monsterHealth, nullptr);
-    EXPECT_EQ(monsterHealth, &monsterFieldDocs()[0]);
+    EXPECT_EQ(monsterHealth, &fieldDocsOf(1, "")[0]);
     EXPECT_EQ(monsterHealth->min, 1);
     EXPECT_EQ(monsterHealth->max, 65535);
 

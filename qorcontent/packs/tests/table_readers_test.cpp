@@ -47,7 +47,7 @@ qor::things::MonsterRecord parsed(const std::string& text) {
 }
 
 TEST(TableReaders, EveryMonsterKeyTheFormOffersChangesTheHostsRecord) {
-    for (const FieldDoc& row : monsterFieldDocs()) {
+    for (const FieldDoc& row : fieldDocsOf(1, "")) {
         if (row.readBy == ReadBy::none)
             continue;
         std::vector<std::string> values{sampleValue(row)};
@@ -70,7 +70,7 @@ TEST(TableReaders, EveryMonsterKeyTheFormOffersChangesTheHostsRecord) {
 }
 
 TEST(TableReaders, EverySoundSetKeyTheFormOffersIsAnEventOfTheReader) {
-    for (const FieldDoc& row : soundSetFieldDocs()) {
+    for (const FieldDoc& row : fieldDocsOf(2, "")) {
         const auto& events = qor::things::soundEventNames;
         EXPECT_NE(std::find(events.begin(), events.end(), row.key), events.end())
             << row.key << ": the form offers it, soundset.bin's reader has no such event";

@@ -123,9 +123,10 @@ EditorClosed closeEditor(Editing& editing) {
 EditorFrameEnd editorFrame(Editing& editing) {
     Process& process = editing.process;
     MapEditor& e = *editing.mapEditor;
-    // An idle editor rests, but for a run bounded by frames, measured or shot.
-    e.restWhenIdle =
-        process.frameLimit < 0 && !process.frameStats && process.screenshotPath.empty() && !editing.game.session;
+    // An idle editor rests, but for a run bounded by frames, measured or shot,
+    // and over a game other than its edit session's (a play-test under it).
+    e.restWhenIdle = process.frameLimit < 0 && !process.frameStats && process.screenshotPath.empty() &&
+                     (!editing.game.session || e.inSession());
     e.frame();
     // The dock lays its panels out in the first frame and the Map panel's
     // picture is drawn at the panel's size in the next: a shot before then

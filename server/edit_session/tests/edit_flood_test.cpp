@@ -95,5 +95,61 @@ TEST_F(EditFloodTest, EditorsAddingAllTheyMayAtOnceShareTheFrameAndLeaveMovesPro
     EXPECT_TRUE(mapedit::sameDocument(ann().shown(), director->working(), things()));
 }
 
+// Four editors each ask for a reload every second for 20 s, of a script
+// whose every line is an error naming a long name (a full report of some
+// 750 KB), while Ann moves an object every third frame: each asker gets
+// its whole report, Ann hears of theirs in brief, and her moves stay prompt.
+TEST_F(EditFloodTest, FourMembersReloadingLeaveAnHonestEditorsMovesPrompt) {
+    std::string source = "void MapInitialize()\n{\n";
+    for (int i = 0; i < 600; ++i) {
+        std::string name = "u" + std::to_string(i) + "_";
+        name.resize(1500, 'n');
+        source += "    " + name + " = 1;\n";
+    }
+    source += "}\n";
+    director->commit(host, Edit{"Script", {mapedit::ScriptSourceOp{source}}}, 0, 0);
+    frame();
+    addEditor(2, "Ann");
+    std::vector<mapedit::SessionClient*> crowd;
+    for (std::uint8_t id = 3; id < 7; ++id)
+        crowd.push_back(&addEditor(id, "Crowd" + std::to_string(id)));
+    const std::uint64_t annBefore = director->members().at(2).queuedBytes;
+    std::size_t fullReports = 0, annReports = 0;
+    for (int n = 0; n < 600; ++n) {
+        // Once a second each, a little more than the spacing apart.
+        for (std::size_t c = 0; c < crowd.size(); ++c)
+            if (n % 31 == static_cast<int>(c) * 7)
+                crowd[c]->reloadScript(true);
+        if (n % 3 == 0)
+            annMoves();
+        frame();
+        for (mapedit::SessionClient* c : crowd)
+            for (const auto& e : c->takeEvents())
+                if (e.kind == SessionEventKind::ScriptDiagnostics && e.diagnostics.size() > 100)
+                    ++fullReports;
+        if (ann().scriptDiagnostics().source == 1) {
+            EXPECT_LE(ann().scriptDiagnostics().diagnostics.value_or(std::vector<mapedit::SessionDiagnostic>{}).size(),
+                      EditSessionDirector::briefDiagnostics);
+            ++annReports;
+        }
+    }
+    for (int n = 0; n < 60; ++n)
+        frame();
+    const std::uint64_t annBytes = director->members().at(2).queuedBytes - annBefore;
+    std::printf(
+        "Ann's moves: median %d frames, longest %d, %zu answered; %llu bytes queued to her; %zu full reports "
+        "to the askers\n",
+        median(), longest(), latencies.size(), static_cast<unsigned long long>(annBytes), fullReports);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(unsent, 0);
+    EXPECT_TRUE(sentAt.empty()) << sentAt.size() << " of Ann's moves never answered";
+    EXPECT_LE(median(), 3) << "frames";
+    EXPECT_LE(longest(), 6) << "frames";
+    EXPECT_GT(annReports, 0u) << "she heard of the reloads";
+    // The askers' reports came whole; Ann's share of them is a few KB each.
+    EXPECT_GE(fullReports, 40u);
+    EXPECT_LT(annBytes, std::uint64_t{2} << 20);
+}
+
 } // namespace
 } // namespace qor::server::testing

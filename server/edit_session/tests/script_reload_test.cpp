@@ -205,6 +205,108 @@ TEST_F(ScriptReloadTest, TheReloadAnnouncementCleansTheAskersName) {
               "Eve??X reloaded the script for everyone");
 }
 
+// A script of `errors` assignments to names never declared, each name
+// `nameBytes` long: as many errors, each text naming its name.
+std::string undeclaredNames(std::size_t errors, std::size_t nameBytes) {
+    std::string s = "void MapInitialize()\n{\n";
+    for (std::size_t i = 0; i < errors; ++i) {
+        std::string name = "u" + std::to_string(i) + "_";
+        name.resize(nameBytes, 'n');
+        s += "    " + name + " = 1;\n";
+    }
+    return s + "}\n";
+}
+
+// A reload's report goes whole to the member who asked; the other editors
+// get its summary and first items, cut short, and the viewers nothing.
+TEST_F(ScriptReloadTest, AReloadsReportGoesWholeToTheAskerAndInBriefToTheOthers) {
+    joinAs(3, "Bob", EditSessionDirector::Editor);
+    setSource(undeclaredNames(600, 400));
+    run(kGood);
+    for (std::uint8_t id : {1, 2, 3})
+        take(id);
+
+    ask(3);
+    auto asker = diags(3);
+    ASSERT_EQ(asker.size(), 1u);
+    EXPECT_EQ(asker[0].diagnostics.size(), EditSessionDirector::reportedDiagnostics);
+    EXPECT_EQ(asker[0].summary, "Not reloaded: The script has 600 errors (the first 500 listed)");
+    EXPECT_GT(asker[0].diagnostics[0].message.size(), 400u);
+    auto other = diags(1);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].source, 1);
+    EXPECT_FALSE(other[0].success);
+    EXPECT_EQ(other[0].summary, "Not reloaded: The script has 600 errors (the first 8 listed)");
+    ASSERT_EQ(other[0].diagnostics.size(), EditSessionDirector::briefDiagnostics);
+    for (std::size_t i = 0; i < other[0].diagnostics.size(); ++i) {
+        EXPECT_EQ(other[0].diagnostics[i].line, asker[0].diagnostics[i].line);
+        EXPECT_LE(other[0].diagnostics[i].message.size(), EditSessionDirector::briefTextBytes);
+        EXPECT_TRUE(asker[0].diagnostics[i].message.starts_with(other[0].diagnostics[i].message));
+    }
+    EXPECT_LT(mapedit::encodeSessionScriptDiag(other[0]).size(), std::size_t{2200});
+    EXPECT_TRUE(diags(2).empty()) << "a viewer hears nothing of it";
+
+    // A reload the game takes: the asker and the others alike in short.
+    setSource(kGood);
+    for (std::uint8_t id : {1, 2, 3})
+        take(id);
+    ask(3);
+    asker = diags(3);
+    other = diags(1);
+    ASSERT_EQ(asker.size(), 1u);
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_TRUE(asker[0].success);
+    EXPECT_EQ(other[0], asker[0]);
+    EXPECT_TRUE(asker[0].summary.starts_with("Restart scripts: ")) << asker[0].summary;
+}
+
+// An edit of the script that lands while a reload compiles: the reload's
+// program is of the old source, and is neither stored in the map nor run;
+// the asker is told, and a reload asked again takes the new source.
+TEST_F(ScriptReloadTest, AReloadOvertakenByAnEditOfTheScriptIsDropped) {
+    joinAs(3, "Bob", EditSessionDirector::Editor);
+    setSource(kGood);
+    run(kGood);
+    const map::ScriptObject storedBefore = director->working().scriptObject;
+    for (std::uint8_t id : {1, 2, 3})
+        take(id);
+    step(1500);
+
+    // Ann asks, and Bob's edit comes in the same frame, after her request.
+    say(1, SessionKind::ReloadScripts, mapedit::encodeSessionU32(1));
+    say(3, SessionKind::EditOp, op(1, Edit{"Script", {mapedit::ScriptSourceOp{std::string(kGoodToo)}}}));
+    step(10);
+    step(10);
+    EXPECT_EQ(director->working().scriptSource, std::optional<std::string>(kGoodToo));
+    EXPECT_EQ(director->working().scriptObject, storedBefore) << "the old source's program is not stored";
+    EXPECT_FALSE(director->heldDebugInfo()) << "nor run";
+    const auto ann = diags(1);
+    ASSERT_FALSE(ann.empty());
+    EXPECT_EQ(ann[0],
+              (SessionScriptDiag{1, false, {}, std::string("Not reloaded: ") + EditSessionDirector::reloadOvertaken}));
+    for (const auto& m : take(3)) {
+        if (m.kind == k(SessionKind::Committed)) {
+            const auto c = mapedit::decodeSessionCommitted(m.payload.data(), m.payload.size());
+            EXPECT_NE(c.author, 0u) << "nothing of the host's committed";
+        }
+        if (m.kind == k(SessionKind::ScriptDiag)) {
+            EXPECT_EQ(mapedit::decodeSessionScriptDiag(m.payload.data(), m.payload.size()).source, 0)
+                << "only the check of Bob's edit";
+        }
+        EXPECT_NE(m.kind, k(SessionKind::Text)) << "nothing announced";
+    }
+    EXPECT_FALSE(logged("Ann reloaded the script for everyone"));
+
+    // Asked again: the new source is compiled, stored and run.
+    ask(1, 1);
+    const auto again = diags(1);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0].success) << again[0].summary;
+    EXPECT_NE(director->working().scriptObject, storedBefore);
+    EXPECT_TRUE(director->heldDebugInfo());
+    EXPECT_TRUE(logged("Ann reloaded the script for everyone"));
+}
+
 // A script of exactly `bytes` bytes that compiles at once: a function and
 // a comment running to the size; `broken` gives it one error.
 std::string scriptOf(std::size_t bytes, bool broken = false) {

@@ -1,5 +1,5 @@
-// The rest of an idle editor: when nothing moves (no input, no session, no
-// play-test, no gesture, no steps) a frame whose interface and map picture
+// The rest of an idle editor: when nothing moves (no input, no play-test, no
+// gesture, no steps, no followed unit) a frame whose interface and map picture
 // are those of the last drawn frame is not drawn again; the application
 // waits for an event instead, and the frames that do draw follow the
 // display (the renderer's vsync). A short wait still builds the interface
@@ -8,7 +8,9 @@
 // within a few hundredths of a second while anything has lately changed,
 // and within a quarter of one after two quiet seconds: building the
 // interface of a stock-size map costs a few milliseconds, which every
-// wake of a long rest would pay.
+// wake of a long rest would pay. An editor in a session rests alike: what
+// its link brings (the others' edits, the live units) is read at the next
+// wake and, being new, drawn, after which the rests are short again.
 
 #include "qorsdl/src/editor/core/map_editor.h"
 
@@ -22,7 +24,10 @@ namespace qorsdl {
 bool MapEditor::mayRest() const {
     if (!restWhenIdle || wakeFrames_ > 0 || waitFrames > 0 || !automationSteps.empty())
         return false;
-    if (session || previewShown)
+    if (previewShown)
+        return false;
+    // A followed unit moves the view with every frame.
+    if (session && session->followed(*this))
         return false;
     if (context.playTestRunning && context.playTestRunning())
         return false;
