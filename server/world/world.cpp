@@ -48,13 +48,11 @@ void World::removeDeletedObjects(const std::vector<std::uint32_t>* ids) {
 }
 
 std::shared_ptr<const std::vector<ServerObject*>> World::playerObjects() {
-    // The list is read again when a player record comes or goes (the
-    // generation) and also when the object count moves: a record made on an
-    // object already stored, without a word to the generation, is found at
-    // the next arrival or removal. Both go into the one number the cache
-    // compares; the odd factor keeps small steps of either from cancelling.
-    const std::uint32_t mark = static_cast<std::uint32_t>(objects.size()) * 2654435761u + playerListRevision;
-    return playerListCache.get(*this, mark);
+    // The list is read again only when a player record comes or goes: the
+    // record's making, an object with one coming into the store or leaving
+    // it raise the generation. Objects without one (missiles, effects)
+    // coming and going leave the list as it is.
+    return playerListCache.get(*this, playerListRevision);
 }
 
 const std::vector<ServerObject*>& World::rayObjects() {
