@@ -69,13 +69,24 @@ ServicesGame& game() {
     return g;
 }
 
+// A frame later, with the mode's hook time as a fresh host gives it. On a
+// host the frames come a thirtieth of a second apart; back to back the
+// hook calls would hold the thread as no mode may, and the host would stop
+// the mode for every benchmark that shares it after this one.
+void freshBudget(ServicesGame& g) {
+    ScriptedMode::Impl& m = g.mode->impl();
+    ++g.host->world().frame;
+    m.hookTime = qor::modes::script::HookTime(qor::modes::script::HookTime::boundsFor(m.limits));
+}
+
 void BM_RunDueTimers(benchmark::State& state) {
     ServicesGame& g = game();
     ScriptedMode::Impl& m = g.mode->impl();
     auto& timers = m.services.timers;
-    const std::uint32_t now = g.host->world().frame;
     for (auto _ : state) {
         state.PauseTiming();
+        freshBudget(g);
+        const std::uint32_t now = g.host->world().frame;
         timers.dropAll(m.L());
         g.mode->callNamed("arm", 0, [](lua_State* L) {
             lua_pushnumber(L, 256);
@@ -88,6 +99,9 @@ void BM_RunDueTimers(benchmark::State& state) {
     state.counters["waiting"] = static_cast<double>(timers.timers.size());
     state.counters["errors"] = static_cast<double>(m.errors.size());
     timers.dropAll(m.L());
+    if (m.halted)
+        state.SkipWithError("the mode was stopped: its timers' calls outran its time");
+    freshBudget(g);
 }
 BENCHMARK(BM_RunDueTimers)->Unit(benchmark::kMicrosecond);
 
@@ -105,11 +119,8 @@ void BM_DeliverEvents(benchmark::State& state) {
     const double before = damagedSoFar(g);
     for (auto _ : state) {
         state.PauseTiming();
-        // Each delivery is a frame's: on a host the frames come a thirtieth
-        // of a second apart. Back to back the deliveries would hold the
-        // thread as no mode may, and the host would stop the mode.
-        ++g.host->world().frame;
-        m.hookTime = qor::modes::script::HookTime(qor::modes::script::HookTime::boundsFor(m.limits));
+        // Each delivery is a frame's.
+        freshBudget(g);
         for (int i = 0; i < 4096; ++i)
             m.services.events.queueDamaged(*crate, 1);
         state.ResumeTiming();

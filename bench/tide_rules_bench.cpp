@@ -4,6 +4,7 @@
 // and making the built-in script.
 
 #include "modes/common/shared_routines.h"
+#include "modes/server/toolbox_support.h"
 #include "modes/tide/tide_rules.h"
 
 #include "server/host/game_host.h"
@@ -74,7 +75,7 @@ void BM_TideSpawnSixUnitsFullHorde(benchmark::State& state) {
     o.gameData = &gameData;
     qor::server::GameHost host(things, path, o);
     qor::server::World& world = host.world();
-    std::vector<double> units;
+    std::vector<std::uint32_t> units;
     for (int i = 0; i < 6; ++i)
         units.push_back(world.createObject(things, "Crate", 800.0f + static_cast<float>(i) * 220, 1380)->id);
     for (int i = 0; i < 240; ++i)
@@ -111,7 +112,7 @@ void BM_TideSpawnSixUnitsFullHorde(benchmark::State& state) {
                 for (const double a : {frame, 120.0, 0.0, 1.0, 6.0})
                     lua_pushnumber(L, a);
                 lua_pushliteral(L, "Crypt");
-                qor::server::pushNumberList(L, units);
+                qor::modes::script::pushIdList(L, units);
                 return 7;
             },
             [&next](lua_State* L) { next = lua_tonumber(L, -1); });

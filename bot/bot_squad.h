@@ -104,7 +104,6 @@ public:
     const SquadOptions& options() const { return options_; }
     const std::vector<std::unique_ptr<SquadMember>>& members() const { return members_; }
     std::uint8_t serverKind() const { return serverKind_; }
-    std::optional<int> learnedLimit() const { return learnedLimit_; }
     bool watching() const { return watching_; }
     std::optional<int> humansPlaying() const { return humansPlaying_; }
     const std::map<std::uint16_t, KillTally>& tallies() const { return tallies_; }

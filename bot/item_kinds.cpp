@@ -105,8 +105,10 @@ void makeItemKinds(ItemKinds& out, const qor::things::ThingDb& things, const qor
                    const qor::things::GameData* gameData) {
     out.kinds.clear();
     out.teamColour.fill(0);
-    out.manaDrainRange = gameData ? qor::things::gameNumber(gameData, "ManaDrainRange", 0, 0) : 0;
-    out.harpoonRange = gameData ? qor::things::gameNumber(gameData, "MaxHarpoonFlightDistance", 0, 0) : 0;
+    // Bots play in the games others host, never the solo quest: a number
+    // the table gives the solo game alone is not theirs.
+    out.manaDrainRange = gameData ? gameData->numberNoSolo("ManaDrainRange", 0) : 0;
+    out.harpoonRange = gameData ? gameData->numberNoSolo("MaxHarpoonFlightDistance", 0) : 0;
     out.kinds.reserve(things.types.size());
     std::map<std::string, std::uint8_t, std::less<>> armourWords;
     for (const qor::things::ThingType& type : things.types) {

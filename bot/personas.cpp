@@ -39,17 +39,6 @@ std::string_view difficultyName(std::uint8_t difficulty) {
     return "medium";
 }
 
-std::optional<std::uint8_t> parseDifficulty(std::string_view text) {
-    const std::string t = lower(text);
-    if (t == "easy")
-        return 0;
-    if (t == "medium" || t == "normal")
-        return 1;
-    if (t == "hard")
-        return 2;
-    return std::nullopt;
-}
-
 bool isReservedName(const Persona& persona) {
     return std::find(std::begin(kReserved), std::end(kReserved), persona.name) != std::end(kReserved);
 }
@@ -60,20 +49,6 @@ std::string personaName(const Persona& persona) {
     if (isReservedName(persona))
         out += '*';
     return out;
-}
-
-const Persona* findPersona(std::string_view text) {
-    // The prefix in any letter case, as players type it.
-    if (text.size() > 5 && text.size() >= kPrefix.size() && lower(text.substr(0, kPrefix.size())) == lower(kPrefix))
-        text.remove_prefix(kPrefix.size());
-    if (!text.empty() && text.back() == '*')
-        text.remove_suffix(1);
-    const std::string wanted = lower(text);
-    for (const Persona& p : personas) {
-        if (lower(p.name) == wanted)
-            return &p;
-    }
-    return nullptr;
 }
 
 const Persona* pickPersona(std::uint8_t playerClass, std::uint8_t difficulty1, std::uint8_t difficulty2,

@@ -34,8 +34,6 @@ struct SquadOptions {
 
 // "easy", "medium" (anything but 0 and 2) or "hard".
 std::string_view difficultyName(std::uint8_t difficulty);
-// "easy" 0, "medium" or "normal" 1, "hard" 2, in any letter case.
-std::optional<std::uint8_t> parseDifficulty(std::string_view text);
 
 struct Persona {
     std::string_view name;
@@ -51,8 +49,6 @@ extern const std::array<std::string_view, 40> fallbackNames;
 bool isReservedName(const Persona& persona);
 // "[BOT] " + name, with "*" after a reserved name.
 std::string personaName(const Persona& persona);
-// The persona whose display name (or bare name) the text is, in any case.
-const Persona* findPersona(std::string_view text);
 // A persona of the class between the two difficulties whose display name is
 // not in use (names compared in any case), or null.
 const Persona* pickPersona(std::uint8_t playerClass, std::uint8_t difficulty1, std::uint8_t difficulty2,

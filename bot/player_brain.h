@@ -32,7 +32,6 @@ public:
     std::uint16_t targetId() const { return targetId_; }
     std::uint32_t lastStrikeFrame() const { return obstacleStrikeFrame_; }
     std::uint32_t lastDecisionFrame() const { return lastDecisionFrame_; }
-    std::uint32_t decisionCount() const { return decisions_; }
     const Route& route() const { return route_; }
     const BrainSettings& settings() const { return settings_; }
 

@@ -91,10 +91,6 @@ std::string_view refListTitle(RefKind kind) noexcept {
     return kind < kRefKindCount ? kKinds[kind].title : std::string_view("Values");
 }
 
-std::span<const RefArgument> refArguments() noexcept {
-    return kRefArguments;
-}
-
 std::optional<RefKind> argumentRefKind(unsigned builtin, std::size_t argumentPosition) {
     static const std::map<std::pair<unsigned, std::size_t>, RefKind> byArgument = [] {
         std::map<std::pair<unsigned, std::size_t>, RefKind> m;

@@ -46,7 +46,6 @@ struct RefArgument {
     RefKind kind = 0;
 };
 
-std::span<const RefArgument> refArguments() noexcept;
 // The kind that argument `argumentPosition` of builtin number `builtin` names, or none.
 std::optional<RefKind> argumentRefKind(unsigned builtin, std::size_t argumentPosition);
 

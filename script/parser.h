@@ -33,7 +33,6 @@ public:
             ++index_;
     }
     std::size_t index() const { return index_; }
-    void setIndex(std::size_t i) { index_ = i < tokens_.size() ? i : tokens_.size() - 1; }
 
     bool isWord(std::string_view word) const { return peek().kind == TokenKind::Name && peek().text == word; }
     bool isPunct(std::string_view p, std::size_t k = 0) const {

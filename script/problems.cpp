@@ -31,13 +31,4 @@ std::string formatProblem(const Problem& problem, std::string_view name) {
     return text;
 }
 
-std::string formatProblems(const CompileResult& result, std::string_view name) {
-    std::string text;
-    for (const Problem& problem : result.problems) {
-        text += formatProblem(problem, name);
-        text += '\n';
-    }
-    return text;
-}
-
 } // namespace qor::script

@@ -43,7 +43,5 @@ void addParseError(std::vector<Problem>& problems, SourcePos pos, std::string me
 
 // "name:12:5: error: message" (or "warning: "), with no line break.
 std::string formatProblem(const Problem& problem, std::string_view name);
-// Every problem of the result in list order, each followed by "\n".
-std::string formatProblems(const CompileResult& result, std::string_view name);
 
 } // namespace qor::script

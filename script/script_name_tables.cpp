@@ -75,22 +75,6 @@ constexpr std::array<DialogType, 4> kDialogTypes = {{
 
 } // namespace
 
-std::string_view effectKindName(EffectKind kind) noexcept {
-    switch (kind) {
-        case EffectKind::point:
-            return "point";
-        case EffectKind::ray:
-            return "ray";
-        case EffectKind::burst:
-            return "burst";
-        case EffectKind::screenShake:
-            return "screen shake";
-        case EffectKind::none:
-            break;
-    }
-    return "none";
-}
-
 EffectKind effectKindOf(std::uint8_t code) noexcept {
     if (code < 129 || code > 154)
         return EffectKind::none;

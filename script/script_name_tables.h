@@ -19,8 +19,6 @@ enum class EffectKind : std::uint8_t {
     screenShake = 4,
 };
 
-// "none", "point", "ray", "burst", "screen shake"; "none" for other values.
-std::string_view effectKindName(EffectKind kind) noexcept;
 // None outside the codes 129 to 154.
 EffectKind effectKindOf(std::uint8_t code) noexcept;
 

@@ -74,6 +74,4 @@ void collectScriptReports(ScriptHost& host, std::vector<std::string>& problems, 
 ScriptTestResults runScriptTests(const qor::map::MapFile& map, std::string_view mapName,
                                  const ScriptTestWorldFactory& makeWorld, const ScriptTestOptions& options);
 
-std::string scriptTestReport(const ScriptTestResults& results);
-
 } // namespace qor::script

@@ -70,6 +70,11 @@ TEST(ItemKinds, KindsValuesAndFlags) {
     ASSERT_EQ(k.kinds.size(), t.things.types.size());
     EXPECT_EQ(k.manaDrainRange, 120);
     EXPECT_EQ(k.harpoonRange, 300);
+    // A number the table keeps for the solo game alone is not the bots'.
+    const qor::things::GameData soloLast{"ManaDrainRange = 120\nSOLO ManaDrainRange = 40\n"};
+    ItemKinds solo;
+    makeItemKinds(solo, t.things, &t.modifiers, &soloLast);
+    EXPECT_EQ(solo.manaDrainRange, 120);
     struct Case {
         const char* type;
         std::uint8_t kind, classMask;
@@ -183,24 +188,22 @@ TEST(Personas, TableNamesAndLookup) {
         EXPECT_EQ(counts[1], 10);
         EXPECT_EQ(counts[2], 10);
     }
-    const Persona* dodariz = findPersona("[BOT] Dodariz*");
+    const auto named = [](std::string_view name) -> const Persona* {
+        for (const Persona& p : personas)
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    };
+    const Persona* dodariz = named("Dodariz");
     ASSERT_NE(dodariz, nullptr);
     EXPECT_EQ(dodariz->playerClass, 1);
     EXPECT_EQ(dodariz->difficulty, 2);
     EXPECT_EQ(dodariz->casterStyle, 2);
     EXPECT_EQ(personaName(*dodariz), "[BOT] Dodariz*");
-    for (const char* text : {"[bot] DODARIZ*", "dodariz", "Dodariz*", "[BOT] dodariz"})
-        EXPECT_EQ(findPersona(text), dodariz) << text;
-    EXPECT_EQ(personaName(*findPersona("Perrin")), "[BOT] Perrin");
-    EXPECT_EQ(findPersona("[BOT] Nobody"), nullptr);
+    EXPECT_EQ(personaName(*named("Perrin")), "[BOT] Perrin");
 
     EXPECT_EQ(difficultyName(7), "medium");
     EXPECT_EQ(difficultyName(0), "easy");
-    EXPECT_EQ(parseDifficulty("NoRmAl"), std::optional<std::uint8_t>(1));
-    EXPECT_EQ(parseDifficulty("EASY"), std::optional<std::uint8_t>(0));
-    EXPECT_EQ(parseDifficulty("Hard"), std::optional<std::uint8_t>(2));
-    for (const char* bad : {"med", "e", "", "hardest"})
-        EXPECT_FALSE(parseDifficulty(bad)) << bad;
 }
 
 TEST(Personas, PicksAndNamesByDraw) {

@@ -100,12 +100,4 @@ void tellUnit(World& world, const ServerObject& unit, std::string_view text) {
     world.queueMessage(packText16(toldLine(text), 0), 1, unit.id);
 }
 
-void pushNumberList(lua_State* L, std::span<const double> values) {
-    lua_createtable(L, static_cast<int>(values.size()), 0);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        lua_pushnumber(L, values[i]);
-        lua_rawseti(L, -2, static_cast<int>(i + 1));
-    }
-}
-
 } // namespace qor::server

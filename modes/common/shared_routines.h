@@ -12,8 +12,6 @@
 #include <string>
 #include <string_view>
 
-struct lua_State;
-
 namespace qor::server {
 
 class World;
@@ -40,8 +38,5 @@ std::u16string toldLine(std::string_view text);
 // Queues a text line for the unit's player: UTF-8 decoded, at most 250
 // units, a surrogate pair never split.
 void tellUnit(World& world, const ServerObject& unit, std::string_view text);
-
-// A new Luau list of the values, in order.
-void pushNumberList(lua_State* L, std::span<const double> values);
 
 } // namespace qor::server

@@ -238,10 +238,6 @@ void Watchers::clearGroup(int group) {
     g.exited.clear();
 }
 
-void Watchers::clearGroups() {
-    groups.clear();
-}
-
 void Watchers::update(int group, const GameHost& host, std::uint32_t frame) {
     Group& g = groups.at(static_cast<std::size_t>(group));
     const std::vector<PlayerRef>& sel = players(group, host);

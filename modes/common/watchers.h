@@ -215,7 +215,6 @@ public:
     void rearmZone(std::int32_t zone);
     Zone* zoneById(std::int32_t zone);
     void clearGroup(int group);
-    void clearGroups();
     void update(int group, const server::GameHost& host, std::uint32_t frame);
 
     // Keepers.

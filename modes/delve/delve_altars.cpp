@@ -208,9 +208,4 @@ void DelveDirector::runShrine() {
     watchers_->update(shrineGroup_, *levelHost_, levelHost_->world().frame);
 }
 
-std::vector<std::pair<std::uint8_t, std::uint8_t>> DelveDirector::blessingOffer(std::uint32_t unit) const {
-    const auto it = blessingOffers_.find(unit);
-    return it == blessingOffers_.end() ? std::vector<std::pair<std::uint8_t, std::uint8_t>>{} : it->second;
-}
-
 } // namespace qor::server

@@ -222,7 +222,6 @@ public:
     void keepBlessings(const std::string& name);
     void blessingKept(const WatchEvent& event);
     void runShrine();
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> blessingOffer(std::uint32_t unit) const;
     void unbless(GameHost& host);
     void pumpBotBoss();
     void dismissBotBoss();
@@ -250,7 +249,6 @@ public:
     void setRunDeepest(std::int32_t depth) { runDeepest_ = depth; }
     std::uint32_t levelSerial() const { return levelSerial_; }
     const std::vector<std::pair<DelveAct, std::int32_t>>& finishedActs() const { return finishedActs_; }
-    const std::optional<std::array<DelveAct, 2>>& forkAhead() const { return fork_; }
     std::map<std::string, std::array<std::uint8_t, 8>>& blessingsHeld() { return blessingsHeld_; }
     std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>>& blessingOffers() {
         return blessingOffers_;
@@ -279,8 +277,6 @@ public:
         std::uint32_t objectId = 0;
     };
     const std::vector<Celebration>& celebrations() const { return celebrations_; }
-    // Marks the objective changed: every player with a bar is told again.
-    void bumpObjective() { ++objectiveStamp_; }
     void setObjectiveShown(bool started) { objectiveStarted_ = started; }
     const std::vector<std::int32_t>& signZones() const { return signZones_; }
     const std::vector<std::uint32_t>& signIds() const { return signIds_; }

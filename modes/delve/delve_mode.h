@@ -46,10 +46,9 @@ public:
     int removeGeneratedMaps() override { return director_->removeGeneratedMaps(); }
     void teardown() override;
 
-    // The bench calls: the depth, the mode flag, the first player put by
-    // the portal, whether the game is in play and how long a bench waits.
+    // The bench calls: the depth, the first player put by the portal,
+    // whether the game is in play and how long a bench waits.
     int progress() const override { return director_->depth(); }
-    bool modeFlag() const override { return true; }
     void beginRun(qor::server::GameHost& host) override;
     bool inPlay() const override { return !benchLevel_ || director_->state() == 2; }
     int waitMs() const override { return benchLevel_ ? 8000 : 3000; }

@@ -59,21 +59,4 @@ std::string fillText(std::string_view text, std::initializer_list<TextField> pai
     return fillText(text, std::span<const TextField>(pairs.begin(), pairs.size()));
 }
 
-void readFieldList(const LuauData& line, std::string_view names) {
-    std::vector<std::string> used = placeholders(line.asString());
-    std::vector<std::string> wanted;
-    for (std::size_t at = 0; at < names.size();) {
-        const std::size_t comma = names.find(',', at);
-        const std::size_t end = comma == std::string_view::npos ? names.size() : comma;
-        wanted.emplace_back(names.substr(at, end - at));
-        at = end + 1; // a comma at the very end adds no empty name
-    }
-    std::sort(used.begin(), used.end());
-    std::sort(wanted.begin(), wanted.end());
-    if (used != wanted)
-        throw std::runtime_error(line.path + " must name " +
-                                 (names.empty() ? std::string("no fields") : "the fields " + std::string(names)) +
-                                 ", each once");
-}
-
 } // namespace qor::modes

@@ -25,8 +25,4 @@ std::vector<std::string> placeholders(std::string_view text);
 std::string fillText(std::string_view text, std::span<const TextField> pairs);
 std::string fillText(std::string_view text, std::initializer_list<TextField> pairs);
 
-// The string's placeholders must be the comma-separated names, each once and
-// nothing else; throws std::runtime_error naming the line's path otherwise.
-void readFieldList(const LuauData& line, std::string_view names);
-
 } // namespace qor::modes

@@ -83,10 +83,6 @@ std::optional<std::string> Generation::mapNameOf(std::string_view tag) const {
     return name;
 }
 
-bool Generation::isOwnMapName(std::string_view name) const {
-    return slot_ >= 0 && isGeneratedMapName(prefix_, name, static_cast<std::uint32_t>(slot_));
-}
-
 bool Generation::request(Request r, std::string& why) {
     if (entries_.size() >= kMaxEntries) {
         why = "busy (8 builds asked for already)";

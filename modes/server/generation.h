@@ -114,8 +114,6 @@ public:
     // The map name of a tag (prefix, "_", the slot, the tag in capitals; 8
     // letters at most), none when the tag or the prefix can't make one.
     std::optional<std::string> mapNameOf(std::string_view tag) const;
-    // A name this mode's generation could have made, in any case.
-    bool isOwnMapName(std::string_view name) const;
 
     // Queues a build ahead; false with the reason when refused.
     bool request(Request r, std::string& why);

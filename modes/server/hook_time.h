@@ -81,8 +81,6 @@ public:
     // The CPU time the calls may still use now of the game's share (below
     // zero: past the share).
     std::int64_t creditNs() const { return credit_; }
-    // The hold of the real-time window now (above its bound: past it).
-    std::int64_t heldNs() const { return held_; }
 
 private:
     void fill(std::optional<std::uint32_t> frame);

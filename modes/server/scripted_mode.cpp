@@ -520,10 +520,6 @@ void ScriptedMode::setInstallEngineHooks(bool install) {
     impl_->installEngineHooks = install;
 }
 
-void ScriptedMode::setFloatTruncation(std::optional<bool> truncate) {
-    impl_->floatTruncation = truncate;
-}
-
 qor::server::ModeHooks* ScriptedMode::engineHooks() const {
     return impl_->host ? impl_->engineHooks.get() : nullptr;
 }

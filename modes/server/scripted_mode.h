@@ -65,11 +65,9 @@ public:
     const std::deque<std::string>& errors() const;
 
     // Accessors for the director: whether start puts the engine hooks into
-    // the world (true when made), the float rounding of qor.f32 (none: the
-    // host's), the engine hooks while a game runs (null before start and
-    // after stop), and whether a rule index is callable now.
+    // the world (true when made), the engine hooks while a game runs (null
+    // before start and after stop), and whether a rule index is callable now.
     void setInstallEngineHooks(bool install);
-    void setFloatTruncation(std::optional<bool> truncate);
     qor::server::ModeHooks* engineHooks() const;
     bool hasRule(int index) const;
 

@@ -58,10 +58,6 @@ inline constexpr std::array<const char*, kHookCount> kHookNames = {
     "configure", "start", "onJoin",      "onLeave", "onChat",       "onChoice", "tick",      "console",     "save",
     "restore",   "stop",  "onUiMessage", "onKill",  "respawnPoint", "collide",  "mapLoaded", "playerReady", "onExit"};
 
-inline const char* hookName(Hook hook) {
-    return kHookNames[static_cast<std::size_t>(hook)];
-}
-
 // What the mode ships to the clients that run its UI: the assets' identity
 // and stamp, and their byte images (a header, then per asset its header
 // and payload).

@@ -16,11 +16,9 @@ public:
     virtual int removeGeneratedMaps() { return 0; }
     // A line for the host's status display; none for nothing.
     virtual std::optional<std::string> statusLine(const qor::server::GameHost&) const { return std::nullopt; }
-    // Bench calls: the run's progress, the mode's flag, a run begun at once
-    // (when the mode can), whether the game is in play and how long a bench
-    // waits for it.
+    // Bench calls: the run's progress, a run begun at once (when the mode
+    // can), whether the game is in play and how long a bench waits for it.
     virtual int progress() const { return 0; }
-    virtual bool modeFlag() const { return false; }
     virtual void beginRun(qor::server::GameHost&) {}
     virtual bool inPlay() const { return true; }
     virtual int waitMs() const { return 3000; }

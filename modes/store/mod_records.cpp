@@ -76,33 +76,80 @@ std::optional<double> parseNumber(std::string_view value) {
     return number;
 }
 
-// Appends one line to a plain file (made when missing), without waiting on
-// anything else: a pipe or a device takes no line.
-bool appendRecordLine(const fs::path& path, const std::string& line) {
+// Appends the lines, each with its line feed, to a plain file (made when
+// missing) in one opening, without waiting on anything else: a pipe or a
+// device takes no line. Called under the file's lock. A line the file
+// would not take whole (a full disk cuts a write short) is cut back out, so
+// the file never ends in a part of one of ours that a later line would run
+// on from; a part line already there (a writer that died in its write) is
+// ended first, so that it stays the line a load reads it as and the next
+// row stands on a line of its own. The number of lines the file now holds
+// whole, from the first.
+std::size_t appendRecordLines(const fs::path& path, const std::deque<std::string>& lines) {
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return false;
+        return 0;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const std::string text = line + '\n';
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) != 1)
+        last = '\n';
+    // Written a bounded chunk at a time, so that a disk that is full costs
+    // a put one short write, not a copy of all it owes.
+    constexpr std::size_t kChunk = 64 * 1024;
+    off_t end = st.st_size; // the end of the last whole line
+    std::string text;
+    if (last != '\n')
+        text.push_back('\n');
+    std::size_t lead = text.size();
+    std::size_t whole = 0;
+    for (std::size_t next = 0; next < lines.size() || !text.empty();) {
+        std::size_t count = 0;
+        while (next < lines.size() && (text.size() < kChunk || count == 0)) {
+            text += lines[next++];
+            text += '\n';
+            ++count;
         }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done == text.size()) {
+            end += static_cast<off_t>(done);
+            whole += count;
+            text.clear();
+            lead = 0;
+            continue;
+        }
+        // Cut short: the whole lines stay, the rest goes again, and the
+        // part of a line after them is taken back out.
+        const off_t chunkStart = end;
+        if (done >= lead) {
+            std::size_t at = lead;
+            for (std::size_t i = next - count; i < next && at + lines[i].size() + 1 <= done; ++i) {
+                at += lines[i].size() + 1;
+                ++whole;
+            }
+            end += static_cast<off_t>(at);
+        }
+        if (chunkStart + static_cast<off_t>(done) > end)
+            while (::ftruncate(fd, end) != 0 && errno == EINTR) {
+            }
+        break;
     }
     ::close(fd);
-    return ok;
+    return whole;
 }
 
 } // namespace
@@ -267,6 +314,21 @@ std::string ModRecords::put(const std::string& key, std::vector<Field> fields, s
         return fmt::format("full ({} rows)", kMaxRows);
     Row row{key, std::move(stamp), std::move(fields)};
     const std::string line = formatRecordLine(row);
+    // While the file takes no lines (a full disk) the changes it owes are
+    // held, in order, up to a bound: past it a put is refused, and the
+    // mode is told, rather than the host's memory filling with them.
+    // Removals go on: there are only as many as there are rows.
+    if (!file_.empty() && owedBytes_ + line.size() + 1 > kMaxOwedBytes) {
+        {
+            const qor::server::RecordFileLock fileLock(file_);
+            appendUnlogged();
+        }
+        if (owedBytes_ + line.size() + 1 > kMaxOwedBytes)
+            return fmt::format(
+                "the records file takes no more rows for now (is the disk full?): {} changes wait "
+                "for it",
+                unlogged_.size());
+    }
     rows_[key] = std::move(row);
     appendLine(line);
     return {};
@@ -300,13 +362,15 @@ ModRecords::~ModRecords() {
 }
 
 bool ModRecords::appendUnlogged() {
-    while (!unlogged_.empty()) {
-        if (!appendRecordLine(file_, unlogged_.front()))
-            return false;
+    if (unlogged_.empty())
+        return true;
+    const std::size_t whole = appendRecordLines(file_, unlogged_);
+    for (std::size_t i = 0; i < whole; ++i) {
+        owedBytes_ -= unlogged_.front().size() + 1;
         unlogged_.pop_front();
-        ++lineCount_;
     }
-    return true;
+    lineCount_ += whole;
+    return unlogged_.empty();
 }
 
 void ModRecords::appendLine(const std::string& line) {
@@ -319,6 +383,7 @@ void ModRecords::appendLine(const std::string& line) {
     // closed), so no rewrite compacts a log that lacks it.
     const qor::server::RecordFileLock lock(file_);
     unlogged_.push_back(line);
+    owedBytes_ += line.size() + 1;
     if (!appendUnlogged())
         return;
     if (lineCount_ > 4 * rows_.size() + 1024)

@@ -30,6 +30,9 @@ public:
     static constexpr std::size_t kMaxStampBytes = 32;
     // A line longer than this is no row: it is skipped while loading.
     static constexpr std::size_t kMaxLineBytes = 16384;
+    // The most bytes of lines the file may owe (it took them not: a full
+    // disk) before a put is refused.
+    static constexpr std::size_t kMaxOwedBytes = 256 * 1024;
 
     struct Field {
         std::string name;
@@ -58,7 +61,8 @@ public:
 
 private:
     void appendLine(const std::string& line);
-    // Appends the owed lines in order; false when the file took one not.
+    // Appends the owed lines in order, in one opening of the file; false
+    // when the file took one not.
     bool appendUnlogged();
     static void applyLine(std::map<std::string, Row>& rows, std::string_view line);
     std::uint64_t replay(std::map<std::string, Row>& rows) const;
@@ -70,8 +74,10 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Row> rows_;
     std::uint64_t lineCount_ = 0;
-    // Changes made in the table whose append the file refused, in order.
+    // Changes made in the table whose append the file refused, in order,
+    // and their bytes with their line feeds.
     std::deque<std::string> unlogged_;
+    std::size_t owedBytes_ = 0;
 };
 
 std::string rowProblem(const std::vector<ModRecords::Field>& fields);

@@ -252,28 +252,6 @@ TEST(DataText, FillTextLeavesUnknownAndInvalidPlaceholders) {
     EXPECT_EQ(qor::modes::placeholders("{a}{b_1}{ c}{a}{"), (std::vector<std::string>{"a", "b_1", "a"}));
 }
 
-TEST(DataText, ReadFieldListWantsEachFieldOnce) {
-    auto line = [](const char* text) {
-        LuauData d;
-        d.kind = LuauData::String;
-        d.text = text;
-        d.path = "words.gold";
-        return d;
-    };
-    using qor::modes::readFieldList;
-    EXPECT_EQ(failure([&] { readFieldList(line("{b}{a}"), "a,b"); }), "");
-    EXPECT_EQ(failure([&] { readFieldList(line("{b}{a}"), "a,b,"); }), "");
-    EXPECT_EQ(failure([&] { readFieldList(line("{gold} and {gold}"), "gold"); }),
-              "words.gold must name the fields gold, each once");
-    EXPECT_EQ(failure([&] { readFieldList(line("{gold}"), ""); }), "words.gold must name no fields, each once");
-    EXPECT_EQ(failure([&] { readFieldList(line("plain"), ""); }), "");
-    EXPECT_EQ(failure([&] { readFieldList(line("{a}"), "a,b"); }), "words.gold must name the fields a,b, each once");
-    LuauData number;
-    number.kind = LuauData::Number;
-    number.path = "n";
-    EXPECT_EQ(failure([&] { readFieldList(number, ""); }), "n is a number, not a string");
-}
-
 TEST(DataText, LobbyThings) {
     const LuauData d = readLuauData("test", R"(return {
         good = { signs = {"a", "b", x = 1}, portal = "Portal", board = "Board" },

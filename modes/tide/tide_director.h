@@ -392,7 +392,6 @@ public:
     static int removeOldTideMaps(const std::filesystem::path& folder);
     // For the status line and the screens.
     std::size_t hordeSize() const { return horde.members.size(); }
-    std::size_t pickupsOnGround() const { return pickups.items.size(); }
 
     // What each client of this system was last told, by network slot.
     struct Told {

@@ -6,6 +6,7 @@
 
 #include "modes/common/id_carry.h"
 #include "modes/common/shared_routines.h"
+#include "modes/common/watchers.h"
 #include "modes/tide_data/tide_data.h"
 
 #include "server/host/game_host.h"
@@ -134,6 +135,9 @@ void TideDirector::remapHeldIds(const KeyCarry& carry) {
         one(body.id);
     one(guardianId);
     detail::remapIds(&carry, charms, keep);
+    // The watchers' zones and lists follow the objects that came across.
+    if (watchers)
+        detail::remapWatchers(&carry, *watchers);
 }
 
 int TideDirector::removeOldTideMaps(const std::filesystem::path& folder) {

@@ -108,7 +108,6 @@ public:
     const GainStage& stage(std::size_t i) const { return stages_[i]; }
     // The sample cache: the bag entry's sound, or none when it cannot be had.
     PcmPtr sample(std::uint16_t entry);
-    std::uint64_t cachedBytes() const { return cachedBytes_; }
 
 private:
     struct SoundList {

@@ -136,14 +136,6 @@ void Config::set(std::string_view name, std::string_view value) {
     settings.emplace_back(name, value);
 }
 
-std::vector<std::reference_wrapper<const Binding>> Config::bindingsFor(std::string_view control) const {
-    std::vector<std::reference_wrapper<const Binding>> out;
-    for (const Binding& b : bindings)
-        if (std::find(b.controls.begin(), b.controls.end(), control) != b.controls.end())
-            out.push_back(b);
-    return out;
-}
-
 std::string Config::write() const {
     std::string out;
     for (const auto& [name, value] : settings) {

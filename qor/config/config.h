@@ -38,9 +38,6 @@ public:
     // Replaces the first setting of that name, or appends one.
     void set(std::string_view name, std::string_view value);
 
-    // The bindings that drive the control, in order.
-    std::vector<std::reference_wrapper<const Binding>> bindingsFor(std::string_view control) const;
-
     // The file's text. What could not be read back is left out, so that one
     // bad entry never makes the whole file unreadable: a setting whose name
     // holds "=" or a line break or whose value holds a line break, and a

@@ -89,11 +89,14 @@ std::vector<std::string> loadPacks(const std::filesystem::path& modsFolder) {
 
 void setReportSink(ReportSink sink) {
     PackState& s = state();
-    {
-        std::lock_guard lock(s.mutex);
-        std::swap(s.sink, sink);
-    }
-    // The previous sink goes here, outside the lock.
+    std::lock_guard lock(s.mutex);
+    std::swap(s.sink, sink);
+    // What was reported while there was no sink goes to the new one first,
+    // in order: a line reported before the log was set is not lost.
+    if (s.sink)
+        for (const std::string& line : std::exchange(s.queue, {}))
+            s.sink(line);
+    // The previous sink goes here.
 }
 
 void report(const std::string& line) {
@@ -108,12 +111,6 @@ void reportOnce(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         if (s.reported.insert(line).second)
             deliver(s, line);
-}
-
-std::vector<std::string> takeQueuedReports() {
-    PackState& s = state();
-    std::lock_guard lock(s.mutex);
-    return std::exchange(s.queue, {});
 }
 
 std::vector<Pack> installedPacks() {

@@ -26,15 +26,14 @@ std::vector<std::string> loadPacks(const std::filesystem::path& modsFolder);
 // The summary line of one pack.
 std::string packSummary(const Pack& pack);
 
-// Replaces the sink (empty: none). It is called with the mutex held, so it
+// Replaces the sink (empty: none); a new sink is handed the lines queued
+// while there was none, in order. It is called with the mutex held, so it
 // must not call back into the content packs.
 void setReportSink(ReportSink sink);
 // To the sink, or into the queue while there is none.
 void report(const std::string& line);
 // Each line not delivered since the last install, as report does.
 void reportOnce(const std::vector<std::string>& lines);
-// The lines reported while there was no sink; the queue is left empty.
-std::vector<std::string> takeQueuedReports();
 
 std::vector<Pack> installedPacks();
 // Every installed pack's content folder, in pack order.

@@ -471,28 +471,4 @@ bool isPlainFileName(std::string_view name) {
     return true;
 }
 
-std::optional<int> gameFileKeyIndex(const fs::path& path) {
-    std::string name = path.filename().native();
-    for (char& c : name)
-        c = static_cast<char>(asciiLower(static_cast<unsigned char>(c)));
-    struct Entry {
-        std::string_view name;
-        int index;
-    };
-    static constexpr Entry byName[] = {
-        {"soundset.bin", 5}, {"thing.bin", 7}, {"gamedata.bin", 8}, {"modifier.bin", 13}, {"monster.bin", 23}};
-    static constexpr Entry byExtension[] = {{".map", 19}, {".plr", 27}};
-    for (const Entry& e : byName)
-        if (name == e.name)
-            return e.index;
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return std::nullopt;
-    const std::string_view extension = std::string_view(name).substr(dot);
-    for (const Entry& e : byExtension)
-        if (extension == e.name)
-            return e.index;
-    return std::nullopt;
-}
-
 } // namespace qor

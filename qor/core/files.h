@@ -133,9 +133,4 @@ inline bool isPlainFileName(const char* text, std::size_t length) {
     return isPlainFileName(std::string_view(text, length));
 }
 
-// The stock key index a game file takes by its name (then by its extension),
-// ignoring ASCII letter case: soundset.bin 5, thing.bin 7, gamedata.bin 8,
-// modifier.bin 13, monster.bin 23, .map 19, .plr 27; none otherwise.
-std::optional<int> gameFileKeyIndex(const std::filesystem::path& path);
-
 } // namespace qor

@@ -119,13 +119,6 @@ std::vector<GameFolderCandidate> gameFolderCandidates(const fs::path& programFol
     return candidates;
 }
 
-std::vector<fs::path> gameFolderCandidatePaths(const fs::path& programFolder) {
-    std::vector<fs::path> paths;
-    for (GameFolderCandidate& c : gameFolderCandidates(programFolder))
-        paths.push_back(std::move(c.folder));
-    return paths;
-}
-
 std::optional<GameFolderCandidate> findGameData(const fs::path& programFolder,
                                                 const std::function<void(const std::string&)>& log) {
     for (GameFolderCandidate& candidate : gameFolderCandidates(programFolder)) {
@@ -141,13 +134,6 @@ std::optional<GameFolderCandidate> findGameData(const fs::path& programFolder,
             candidate.folder = std::move(absolute);
         return std::move(candidate);
     }
-    return std::nullopt;
-}
-
-std::optional<fs::path> findGameFolder(const fs::path& programFolder,
-                                       const std::function<void(const std::string&)>& log) {
-    if (auto found = findGameData(programFolder, log))
-        return std::move(found->folder);
     return std::nullopt;
 }
 

@@ -37,17 +37,10 @@ void gameFolderPrefixes(std::span<const std::string_view> subPaths, const std::s
 // folder, then the usual install, GOG, edition and Brandel folders.
 std::vector<GameFolderCandidate> gameFolderCandidates(const std::filesystem::path& programFolder);
 
-// The folders of gameFolderCandidates, in the same order.
-std::vector<std::filesystem::path> gameFolderCandidatePaths(const std::filesystem::path& programFolder);
-
 // The first candidate that passes isGameFolder, its folder made absolute.
 // Each candidate tested is logged as "game data found in <folder> (<reason>)"
 // or "no game data in <folder> (<reason>)"; log may be empty.
 std::optional<GameFolderCandidate> findGameData(const std::filesystem::path& programFolder,
                                                 const std::function<void(const std::string&)>& log);
-
-// The folder of findGameData's result alone.
-std::optional<std::filesystem::path> findGameFolder(const std::filesystem::path& programFolder,
-                                                    const std::function<void(const std::string&)>& log = {});
 
 } // namespace qor

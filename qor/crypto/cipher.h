@@ -35,7 +35,7 @@ private:
     std::array<std::uint32_t, 4 * 256> s_;
 };
 
-// Key indices of the stock files (see gameFileKeyIndex in files.h).
+// Key indices of the stock files.
 inline constexpr int kSoundSetKey = 5;
 inline constexpr int kThingKey = 7;
 inline constexpr int kGameDataKey = 8;

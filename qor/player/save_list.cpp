@@ -138,11 +138,6 @@ void readSaveHeader(SaveEntry& entry, const fs::path& file, const StockKeys& key
     readHeaderWith(entry, file, cipher ? &*cipher : nullptr);
 }
 
-SaveEntry readSaveEntry(const fs::path& saveRoot, int slot, const StockKeys& keys) {
-    const std::optional<Blowfish> cipher = playerCipher(keys);
-    return readSlot(saveRoot, slot, cipher ? &*cipher : nullptr);
-}
-
 std::vector<SaveEntry> listSaves(const fs::path& saveRoot, const StockKeys& keys) {
     const std::optional<Blowfish> cipher = playerCipher(keys);
     std::vector<SaveEntry> saves;

@@ -30,9 +30,7 @@ struct SaveEntry {
 // Fills the entry from the file at exactly that path (no case resolution);
 // `folder` is left empty. A file above maxPlayerFileBytes is not valid.
 void readSaveHeader(SaveEntry& entry, const std::filesystem::path& file, const StockKeys& keys = {});
-// Save/<folder of the slot>/Player.plr.
-SaveEntry readSaveEntry(const std::filesystem::path& saveRoot, int slot, const StockKeys& keys = {});
-// Slots 0 to 13, in slot order.
+// Slots 0 to 13, in slot order: each Save/<folder of the slot>/Player.plr.
 std::vector<SaveEntry> listSaves(const std::filesystem::path& saveRoot, const StockKeys& keys = {});
 // The newest valid entry (the first of equal dates), or -1.
 int newestSave(const std::vector<SaveEntry>& saves);

@@ -17,8 +17,6 @@ constexpr std::array<std::string_view, 6> abilityNames = {
 
 // A new slot's flag: the spell is one of those the screen marks.
 constexpr std::uint32_t markedSpellFlags = 0x200 | 0x400;
-constexpr std::uint32_t noTrapFlag = 0x400000;
-constexpr std::int32_t lastSpell = 136;
 
 constexpr std::array<std::array<std::int32_t, 5>, 3> wizardDefaults = {{
     {4, 51, 50, 27, 41},
@@ -141,48 +139,12 @@ std::uint32_t spellFlags(const things::ThingDb* db, std::int32_t id) {
     return record ? record->flags : 0;
 }
 
-bool trapSpellAllowed(const things::ThingDb* db, std::int32_t id, bool restrictBlink) {
-    if (id < 1 || id > lastSpell)
-        return false;
-    if (id == blinkSpell && restrictBlink)
-        return false;
-    return (spellFlags(db, id) & noTrapFlag) == 0;
-}
-
-std::vector<std::int32_t> trapCastList(const SpellSets& sets) {
-    std::vector<std::int32_t> out;
-    for (const SpellSets::Slot& slot : sets.trapSets[sets.currentTrapSet < 3 ? sets.currentTrapSet : 0])
-        if (slot.id != 0)
-            out.push_back(slot.id);
-    if (!out.empty())
-        out.push_back(glyphSpell);
-    return out;
-}
-
 bool SpellSets::contains(std::int32_t id) const {
     for (const auto& set : sets)
         for (const Slot& slot : set)
             if (slot.id == id)
                 return true;
     return false;
-}
-
-std::optional<std::pair<int, int>> SpellSets::firstFreeSlot() const {
-    for (int k = 0; k < 5; ++k) {
-        const int s = (currentSet + k) % 5;
-        for (int i = 0; i < 5; ++i)
-            if (sets[static_cast<std::size_t>(s)][static_cast<std::size_t>(i)].id == 0)
-                return std::pair{s, i};
-    }
-    return std::nullopt;
-}
-
-std::optional<int> SpellSets::firstFreeSlotInCurrentSet() const {
-    const auto& set = sets[currentSet < 5 ? currentSet : 0];
-    for (int i = 0; i < 5; ++i)
-        if (set[static_cast<std::size_t>(i)].id == 0)
-            return i;
-    return std::nullopt;
 }
 
 void SpellSets::remove(std::int32_t id) {

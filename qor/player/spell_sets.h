@@ -33,9 +33,6 @@ struct SpellSets {
 
     // Whether any of the 25 spell slots (not the traps) holds the number.
     bool contains(std::int32_t id) const;
-    // The first empty slot, sets taken from the current one round; (set, slot).
-    std::optional<std::pair<int, int>> firstFreeSlot() const;
-    std::optional<int> firstFreeSlotInCurrentSet() const;
     // Empties every spell slot holding the number; flags stay.
     void remove(std::int32_t id);
     // Out-of-range set or slot: std::invalid_argument. db may be null.
@@ -45,8 +42,6 @@ struct SpellSets {
 };
 
 inline constexpr std::int32_t berserkerCharge = 1;
-inline constexpr std::int32_t blinkSpell = 4;
-inline constexpr std::int32_t glyphSpell = 34;
 
 // "ABILITY_INVALID" outside 1 to 5.
 std::string_view abilityName(std::int32_t id);
@@ -63,8 +58,5 @@ SpellSets defaultSpellSets(int characterClass, int variant, const things::ThingD
 
 // The spell record's flags, 0 without one (or without a database).
 std::uint32_t spellFlags(const things::ThingDb* db, std::int32_t id);
-bool trapSpellAllowed(const things::ThingDb* db, std::int32_t id, bool restrictBlink);
-// The current trap set's spells, then the glyph when there was one.
-std::vector<std::int32_t> trapCastList(const SpellSets& sets);
 
 } // namespace qor::player

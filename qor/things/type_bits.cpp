@@ -142,11 +142,6 @@ const DerivedType* derivedType(std::string_view name) {
     return it == registry->byName.end() ? nullptr : &it->second;
 }
 
-std::string_view derivedBase(std::string_view name) {
-    const DerivedType* derived = derivedType(name);
-    return derived ? std::string_view(derived->like) : std::string_view{};
-}
-
 DerivedTypePairs derivedTypes() {
     const Registry* registry = currentRegistry();
     return registry ? registry->pairs : DerivedTypePairs{};

@@ -43,7 +43,6 @@ void setDerivedTypes(DerivedTypePairs&& pairs);
 // Lock-free lookups in the registry in force. Returned pointers and views stay
 // valid until the process ends.
 const DerivedType* derivedType(std::string_view name);
-std::string_view derivedBase(std::string_view name);
 DerivedTypePairs derivedTypes();
 
 } // namespace qor::things

@@ -75,7 +75,6 @@ public:
     std::uint32_t carriedValue() const { return header_.carriedValue; }
     std::uint32_t sourceCrc() const { return header_.sourceCrc; }
     std::uint32_t version() const { return header_.version; }
-    std::uint64_t fileSize() const { return fileSize_; }
     // The path or name it was opened with.
     const std::string& where() const { return where_; }
 

@@ -67,7 +67,6 @@ TEST(NameReferences, KindsAndArguments) {
     EXPECT_EQ(refListTitle(9), "Text keys (the string table, qor.csf)");
     EXPECT_TRUE(isMapElementKind(12));
     EXPECT_FALSE(isMapElementKind(11));
-    EXPECT_EQ(refArguments().size(), 37u);
     for (std::size_t a : {1u, 2u, 3u})
         EXPECT_EQ(argumentRefKind(builtin("TrapSpells"), a), 4);
     EXPECT_EQ(argumentRefKind(builtin("TrapSpells"), 0), std::nullopt);

@@ -17,12 +17,11 @@ TEST(Problems, FormatProblem) {
 
 TEST(Problems, FormatProblemsOfAResult) {
     CompileResult result;
-    EXPECT_EQ(formatProblems(result, "map.c"), "");
     addWarning(result.problems, {1, 2}, "the global a is never read");
     addError(result.problems, {3, 4}, "'}' isn't expected here");
-    EXPECT_EQ(formatProblems(result, "map.c"),
-              "map.c:1:2: warning: the global a is never read\n"
-              "map.c:3:4: error: '}' isn't expected here\n");
+    ASSERT_EQ(result.problems.size(), 2u);
+    EXPECT_EQ(formatProblem(result.problems[0], "map.c"), "map.c:1:2: warning: the global a is never read");
+    EXPECT_EQ(formatProblem(result.problems[1], "map.c"), "map.c:3:4: error: '}' isn't expected here");
     EXPECT_EQ(result.debugInfo.version, 1);
     EXPECT_FALSE(result.program.has_value());
 }

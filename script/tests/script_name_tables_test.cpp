@@ -27,8 +27,6 @@ TEST(ScriptNameTables, EffectsAreFoundIgnoringCaseAndKnowTheirKinds) {
     EXPECT_EQ(effectKindOf(155), EffectKind::none);
     EXPECT_EQ(effectKindOf(140), EffectKind::ray);
     EXPECT_EQ(effectKindOf(147), EffectKind::burst);
-    EXPECT_EQ(effectKindName(EffectKind::screenShake), "screen shake");
-    EXPECT_EQ(effectKindName(static_cast<EffectKind>(9)), "none");
 }
 
 TEST(ScriptNameTables, SubclassTablesAndDialogTypes) {

@@ -3,6 +3,7 @@
 #include "script/compile.h"
 #include "script/tests/compile_helpers.h"
 #include "script/tests/fake_world.h"
+#include "script/tests/script_test_report.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace qor::script {
 namespace {
+
+using test::scriptTestReport;
 
 // A fake world running a compiled program: its start runs the initialisers,
 // a step advances the frame and fires the due timers.

@@ -143,7 +143,9 @@ std::vector<std::uint32_t> keptObjectIds(const World& old) {
 
 void remapObjectIds(const IdMap& ids, ServerObject& o) {
     translateIn(ids, o.holderId, RefKind::Translate);
-    translateIn(ids, o.ownerId, RefKind::Translate);
+    std::uint32_t owner = o.ownerId;
+    translateIn(ids, owner, RefKind::Translate);
+    o.ownerId = owner;
     translateIn(ids, o.spellTargetId, RefKind::Translate);
     o.referenceId = 0;
     o.homingTargetId = 0;

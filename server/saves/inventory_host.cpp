@@ -149,8 +149,11 @@ namespace {
 // A restored item refers to nothing of the world it came from: the objects
 // its per-kind data names are not this world's.
 void clearRestoredReferences(ServerObject& item) {
+    std::uint32_t owner = item.ownerId;
+    resetField(nullptr, owner, kObjectReference);
+    item.ownerId = owner;
     for (std::uint32_t* id :
-         {&item.ownerId, &item.holderId, &item.partnerId, &item.referenceId, &item.spellTargetId, &item.homingTargetId})
+         {&item.holderId, &item.partnerId, &item.referenceId, &item.spellTargetId, &item.homingTargetId})
         resetField(nullptr, *id, kObjectReference);
     resetField(nullptr, item.recordLink, kExtentLink);
     if (item.altShape)

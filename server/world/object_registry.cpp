@@ -71,6 +71,10 @@ void World::reserveObjectIndex(std::size_t ids) {
 
 void World::indexObject(ServerObject& object) {
     const std::uint32_t id = object.id;
+    // An object that comes into the store with an owner (one taken back
+    // from a trade, a stored entry made beforehand) stamps it afresh, so
+    // the removal sweep looks for it when that owner goes.
+    OwnerStamps::given(object.ownerId);
     // A wall cell names its door by id: an object taking an id may be the
     // door a wall ray meets there.
     noteDoorChange();

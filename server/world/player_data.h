@@ -7,6 +7,7 @@
 #include "qor/things/gesture_sequence.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,6 +45,25 @@ struct JoinState {
     std::uint32_t progress = 0;
     std::uint32_t value = 0;
     std::uint32_t mask = 0;
+};
+
+// The player records made in the process, a copy counting as one. Every
+// world's player list is read again after one is made, wherever it was made
+// (a record made on an object already stored, without a word to the world's
+// player generation, is found all the same); they are made seldom.
+class PlayerRecordCount {
+public:
+    PlayerRecordCount() { made().fetch_add(1, std::memory_order_relaxed); }
+    PlayerRecordCount(const PlayerRecordCount&) : PlayerRecordCount() {}
+    PlayerRecordCount& operator=(const PlayerRecordCount&) { return *this; }
+    bool operator==(const PlayerRecordCount&) const { return true; }
+    static std::uint32_t total() { return made().load(std::memory_order_relaxed); }
+
+private:
+    static std::atomic<std::uint32_t>& made() {
+        static std::atomic<std::uint32_t> count{0};
+        return count;
+    }
 };
 
 struct PlayerData {
@@ -201,6 +221,7 @@ struct PlayerData {
     std::array<std::uint8_t, 32> fileMapName{};
     JoinState join;
     std::uint8_t inventoryByte = 0;
+    PlayerRecordCount madeCount;
 };
 
 } // namespace qor::server

@@ -124,10 +124,29 @@ void World::sweepDeletedObjects(std::minstd_rand& random, const std::vector<std:
         savedOwners.push_back(objects.at(id).ownerId);
     std::vector<OwnedEntry>& owned = sweepBuffers.owned;
     owned.clear();
-    forEachStoredObject([&](ServerObject& o) {
-        if (o.ownerId != 0 && o.ownerId != o.id && isDeleted(o.ownerId))
-            owned.push_back({o.ownerId, &o});
+    // The store is walked for owned objects only when a deleted object may
+    // have been made an owner since the last walk; otherwise what that walk
+    // found, as the objects stand now, is all they own.
+    const bool mayOwnMore = !ownedSeenValid || std::any_of(list.begin(), list.end(), [&](std::uint32_t id) {
+        return OwnerStamps::givenSince(id, ownedSeenStamp);
     });
+    if (mayOwnMore) {
+        ownedSeenStamp = OwnerStamps::latest();
+        ownedSeen.clear();
+        forEachStoredObject([&](ServerObject& o) {
+            if (o.ownerId != 0 && o.ownerId != o.id)
+                ownedSeen.emplace_back(o.ownerId, o.id);
+        });
+        std::sort(ownedSeen.begin(), ownedSeen.end());
+        ownedSeenValid = true;
+    }
+    for (std::uint32_t id : list) {
+        auto at = std::lower_bound(ownedSeen.begin(), ownedSeen.end(), std::pair<std::uint32_t, std::uint32_t>{id, 0});
+        for (; at != ownedSeen.end() && at->first == id; ++at)
+            if (auto it = objects.find(at->second);
+                it != objects.end() && it->second.ownerId == id && it->second.id != id)
+                owned.push_back({id, &it->second});
+    }
     std::sort(owned.begin(), owned.end(), [](const OwnedEntry& a, const OwnedEntry& b) {
         if (a.owner != b.owner)
             return a.owner < b.owner;

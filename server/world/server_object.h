@@ -9,6 +9,7 @@
 #include "server/world/monster_data.h"
 #include "server/world/object_records.h"
 #include "server/world/owned.h"
+#include "server/world/owner_id.h"
 #include "server/world/player_data.h"
 
 #include <array>
@@ -193,7 +194,7 @@ public:
     const HandlerAtom* updateAtom = nullptr;
     std::uint64_t contactSeq = 0;
     std::uint32_t subclasses = 0;
-    std::uint32_t ownerId = 0;
+    OwnerId ownerId;
     std::uint16_t typeId = 0; // the type's index + 1; 0 no type
     std::uint8_t team = 0;
     std::uint32_t referenceId = 0; // last attacker, or another object this one refers to

@@ -48,12 +48,12 @@ void World::removeDeletedObjects(const std::vector<std::uint32_t>* ids) {
 }
 
 std::shared_ptr<const std::vector<ServerObject*>> World::playerObjects() {
-    // The list is read again when a player record comes or goes (the
-    // generation) and also when the object count moves: a record made on an
-    // object already stored, without a word to the generation, is found at
-    // the next arrival or removal. Both go into the one number the cache
-    // compares; the odd factor keeps small steps of either from cancelling.
-    const std::uint32_t mark = static_cast<std::uint32_t>(objects.size()) * 2654435761u + playerListRevision;
+    // The list is read again only when a player record comes or goes: an
+    // object with one coming into the store or leaving it raises the
+    // generation, and any record made counts (player_data.h). Objects
+    // without one (missiles, effects) coming and going leave the list as it
+    // is. The odd factor keeps steps of the two from cancelling.
+    const std::uint32_t mark = PlayerRecordCount::total() * 2654435761u + playerListRevision;
     return playerListCache.get(*this, mark);
 }
 

@@ -805,6 +805,12 @@ public:
     // The end-of-frame removal (removal_sweep.cpp).
     void sweepDeletedObjects(std::minstd_rand& random, const std::vector<std::uint32_t>* deletedIds,
                              bool listIsCurrent);
+    // What the sweep found owned the last time it looked through the store:
+    // {owner id, owned object id} by owner, and the owner stamp then
+    // (owner_id.h). An owner given to no object since owns at most these.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ownedSeen;
+    std::uint64_t ownedSeenStamp = 0;
+    bool ownedSeenValid = false;
     // Drops the swept ids from pendingDeletions and makes it whole again.
     void settlePendingDeletions();
 

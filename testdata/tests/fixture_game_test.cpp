@@ -66,7 +66,9 @@ TEST(FixtureGame, FactorySettingsBindEveryControlOnce) {
     ASSERT_TRUE(config);
     EXPECT_TRUE(usedDefault);
     for (const auto& control : qor::config::controlNames)
-        EXPECT_FALSE(config->bindingsFor(control.name).empty()) << control.name;
+        EXPECT_TRUE(std::any_of(config->bindings.begin(), config->bindings.end(), [&](const auto& b) {
+            return std::find(b.controls.begin(), b.controls.end(), control.name) != b.controls.end();
+        })) << control.name;
     std::map<std::int32_t, std::string> keys;
     for (const auto& b : config->bindings) {
         ASSERT_EQ(b.keys.size(), 1u);

@@ -110,16 +110,5 @@ TEST_F(TellUnitTest, ALongLineIsCutAndAUtf8NameToldWhole) {
     EXPECT_EQ(lastTo(unit->id), server::packText16(std::u16string(249, u'y'), 0)) << "a pair is never split";
 }
 
-TEST(PushNumberList, AListFromOne) {
-    lua_State* L = luaL_newstate();
-    const std::vector<double> values{3, 1.5, -2};
-    server::pushNumberList(L, values);
-    ASSERT_TRUE(lua_istable(L, -1));
-    EXPECT_EQ(lua_objlen(L, -1), 3u);
-    lua_rawgeti(L, -1, 2);
-    EXPECT_EQ(lua_tonumber(L, -1), 1.5);
-    lua_close(L);
-}
-
 } // namespace
 } // namespace qor::modes::test

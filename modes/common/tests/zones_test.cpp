@@ -17,7 +17,7 @@ TEST_F(WatchersTest, ZoneIdsStartAtOneAndKeepRisingAcrossClears) {
     w.clearGroup(g);
     EXPECT_EQ(w.zoneById(1), nullptr);
     EXPECT_EQ(w.addZone(g, 0, 0, Z::Presence, 0, 0, 0, 10, rec.callback()), 3);
-    w.clearGroups();
+    w.groups.clear();
     const int g2 = w.addGroup({}, {}, -1);
     EXPECT_EQ(g2, 0);
     EXPECT_EQ(w.addZone(g2, 0, 0, Z::Presence, 0, 0, 0, 10, rec.callback()), 4);

@@ -4,6 +4,7 @@
 // blessings kept for a run, and the shrine.
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
+#include "modes/delve/tests/blessing_offer.h"
 #include "modes/delve_data/delve_data.h"
 
 #include "qor/crypto/key_table.h"
@@ -560,7 +561,7 @@ TEST_F(DelveGiftsTest, TheAltarOffersThreeAndWithdrawsThemOnTheWayOut) {
     anna->playerData->allClasses = 0;
     anna->x = anna->y = 300;
     frame();
-    const auto offer = director->blessingOffer(anna->id);
+    const auto offer = qor::server::test::blessingOffer(*director, anna->id);
     ASSERT_EQ(offer.size(), 3u);
     for (const auto& [blessing, held] : offer) {
         EXPECT_LT(blessing, 8);
@@ -569,7 +570,7 @@ TEST_F(DelveGiftsTest, TheAltarOffersThreeAndWithdrawsThemOnTheWayOut) {
     }
     anna->x = 900;
     frame();
-    EXPECT_TRUE(director->blessingOffer(anna->id).empty());
+    EXPECT_TRUE(qor::server::test::blessingOffer(*director, anna->id).empty());
 }
 
 TEST_F(DelveGiftsTest, TheShrineHealsAHurtPlayerOnce) {

@@ -6,6 +6,7 @@
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
 #include "modes/delve/delve_mode.h"
+#include "modes/delve/tests/blessing_offer.h"
 #include "modes/records/delve_records.h"
 
 #include "client/headless_client.h"
@@ -424,10 +425,10 @@ TEST_F(DelveAltarLoopback, SwiftnessChosenAtTheAltarIsKeptUntilTheRunEnds) {
     ServerObject* u = unit();
     ASSERT_NE(u, nullptr);
     const std::uint32_t id = u->id;
-    EXPECT_EQ(director->blessingOffer(id).size(), 3u);
+    EXPECT_EQ(qor::server::test::blessingOffer(*director, id).size(), 3u);
     delve->chooseBlessing(3);
     EXPECT_TRUE(delve->altarOffer.empty());
-    ASSERT_TRUE(pumpUntil([&] { return director->blessingOffer(id).empty(); }, 20)) << "withdrawn";
+    ASSERT_TRUE(pumpUntil([&] { return qor::server::test::blessingOffer(*director, id).empty(); }, 20)) << "withdrawn";
     ASSERT_TRUE(pumpUntil([&] { return unit() && (unit()->enchantments & kHasted); }, 20));
     EXPECT_EQ(unit()->enchantFrames[9], 0) << "for good";
     EXPECT_EQ(director->blessingsHeld().at("Anna")[3], 1);

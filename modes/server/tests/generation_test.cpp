@@ -2,6 +2,7 @@
 // over a stub build whose workers the test holds, the real builds on the
 // fixture's thing database, and the configure table's host options.
 #include "modes/server/generation.h"
+#include "modes/mods/generated_maps.h"
 #include "modes/server/configure_options.h"
 #include "modes/server/map_build.h"
 #include "modes/server/scripted_mode.h"
@@ -96,8 +97,8 @@ TEST(Generation, MapNamesAndTheirRemoval) {
     std::ofstream(maps.path() / "DSC_1A.map") << "x";
     fs::create_directory_symlink(maps.path() / "Estate", maps.path() / "DSC_1C");
     g.setUp("DSC", 1, maps.path(), nullptr);
-    EXPECT_TRUE(g.isOwnMapName("dsc_1z9"));
-    EXPECT_FALSE(g.isOwnMapName("DSC_12A"));
+    EXPECT_TRUE(qor::modes::script::isGeneratedMapName("DSC", "dsc_1z9", 1u));
+    EXPECT_FALSE(qor::modes::script::isGeneratedMapName("DSC", "DSC_12A", 1u));
     EXPECT_EQ(g.removeGeneratedMaps(), 3);
     for (const char* gone : {"DSC_1A", "dsc_1b", "DSC_1C"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(maps.path() / gone))) << gone;

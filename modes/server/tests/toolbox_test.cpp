@@ -326,9 +326,9 @@ actions.eval = function(a)
 end
 )lua");
     EXPECT_EQ(run("random"), "invalid argument #1 to 'random' (random: an empty range) true 5");
-    mode->setFloatTruncation(false);
+    mode->impl().floatTruncation = false;
     EXPECT_EQ(run("f32"), "0.10000000149011612");
-    mode->setFloatTruncation(true);
+    mode->impl().floatTruncation = true;
     EXPECT_EQ(run("f32"), "0.099999994039535522");
     EXPECT_EQ(run("eval mul32"), "1");
     EXPECT_EQ(run("eval gameRandom0"), "error: invalid argument #1 to 'gameRandom' (a whole n, 1 to 2^32 - 1)");

@@ -242,10 +242,6 @@ function mode.ok() return 1 end
     EXPECT_FALSE(mode->callNamed("nothing", 0));
     EXPECT_TRUE(mode->callNamed("ok", 1));
     EXPECT_EQ(mode->errors().back(), before);
-    mode->setFloatTruncation(true);
-    EXPECT_EQ(mode->impl().floatTruncation, std::optional<bool>(true));
-    mode->setFloatTruncation(std::nullopt);
-    EXPECT_FALSE(mode->impl().floatTruncation.has_value());
 }
 
 TEST(ScriptedModeAccessors, NoEngineHooksBeforeTheStart) {

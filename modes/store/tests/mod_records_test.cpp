@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +38,35 @@ std::string readText(const fs::path& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+// A full disk for this process's files: no regular file grows past `bytes`
+// (a write that would is cut short at the limit, then refused), until the
+// limit is lifted or the guard goes.
+class FullDisk {
+public:
+    explicit FullDisk(std::uintmax_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        at(bytes);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    void at(std::uintmax_t bytes) {
+        rlimit limit = old_;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    void lift() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+    void (*old_handler_)(int) = SIG_DFL;
+};
 
 TEST(ModRecords, RowRules) {
     ModRecords records{fs::path()};
@@ -169,6 +201,81 @@ TEST(ModRecords, AChangeTheFileRefusedIsWrittenWithTheNextOneOrAtClose) {
     }
     EXPECT_EQ(readText(file), "+\td\ts\tx=n4\n");
     EXPECT_EQ(ModRecords(file).rows().size(), 1u);
+}
+
+TEST(ModRecords, AFullDiskOwesItsRowsUpToABoundAndLosesNone) {
+    qor::testdata::TempFolder folder("qor-records-full");
+    const fs::path file = folder / "m_records.txt";
+    const std::string before = "+\tfirst\ts\tx=n1\n";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << before;
+    }
+    std::map<std::string, ModRecords::Row> kept;
+    std::size_t accepted = 0;
+    std::string refusal;
+    {
+        ModRecords records(file);
+        FullDisk disk(before.size() + 10);
+        // Each row is cut short by the disk: no part of it stays behind.
+        ASSERT_EQ(records.put("a", {number("x", 2)}, "s"), "");
+        EXPECT_EQ(readText(file), before);
+        // Row after row is held for the file, up to the bound; then the
+        // mode is told, and the table is as it was.
+        const std::string padding(60, 'p');
+        for (int i = 0; i < 100000 && refusal.empty(); ++i) {
+            refusal = records.put("k" + std::to_string(i % 500), {number("i", i), text("t", padding)}, "s");
+            accepted += refusal.empty();
+        }
+        EXPECT_NE(refusal.find("the records file takes no more rows for now (is the disk full?)"), std::string::npos)
+            << refusal;
+        EXPECT_LT(accepted, ModRecords::kMaxOwedBytes / 80);
+        EXPECT_GT(accepted, ModRecords::kMaxOwedBytes / 120);
+        const auto full = records.rows();
+        const std::vector<Field> wide = {number("i", 0), text("t", padding)};
+        EXPECT_NE(records.put("b", wide, "s"), "");
+        EXPECT_EQ(records.rows().size(), full.size());
+        // Removals go on (as many as there are rows).
+        EXPECT_TRUE(records.remove("first"));
+        EXPECT_EQ(readText(file), before);
+        // Room for a line and a half: the owed lines go in as far as they
+        // fit whole, the next one is cut back out.
+        const std::string firstOwed = "+\ta\ts\tx=n2\n";
+        disk.at(before.size() + firstOwed.size() + 8);
+        EXPECT_NE(records.put("b", wide, "s"), "");
+        EXPECT_EQ(readText(file), before + firstOwed);
+        // Room again: the next put writes every owed line, in order.
+        disk.lift();
+        ASSERT_EQ(records.put("b", {}, "s"), "");
+        kept = records.rows();
+        EXPECT_FALSE(kept.count("first"));
+    }
+    const auto back = ModRecords(file).rows();
+    ASSERT_EQ(back.size(), kept.size());
+    for (const auto& [key, row] : kept) {
+        ASSERT_TRUE(back.count(key)) << key;
+        EXPECT_EQ(formatRecordLine(back.at(key)), formatRecordLine(row));
+    }
+}
+
+TEST(ModRecords, APartLineInTheFileIsEndedBeforeTheNextRow) {
+    qor::testdata::TempFolder folder("qor-records-torn");
+    const fs::path file = folder / "m_records.txt";
+    // A writer died in its write: the file ends in part of a row.
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "+\ta\ts\tx=n1\n+\tb\ts\tx=n";
+    }
+    {
+        ModRecords records(file);
+        EXPECT_EQ(records.rows().size(), 1u);
+        ASSERT_EQ(records.put("c", {number("x", 3)}, "s"), "");
+        ASSERT_EQ(records.put("d", {}, "s"), "");
+    }
+    EXPECT_EQ(readText(file), "+\ta\ts\tx=n1\n+\tb\ts\tx=n\n+\tc\ts\tx=n3\n+\td\ts\n");
+    const auto rows = ModRecords(file).rows();
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows.count("c"));
 }
 
 TEST(ModRecords, AFileThatNeverOpensOrNeverEndsHoldsNoRows) {

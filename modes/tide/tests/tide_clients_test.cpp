@@ -3,6 +3,7 @@
 // and the director's services to the console and the host.
 #include "modes/tide/tests/tide_run_fixture.h"
 
+#include "modes/common/watchers.h"
 #include "modes/tide/messages/tide_messages.h"
 #include "modes/tide_data/tide_names.h"
 #include "server/world/server_object.h"
@@ -275,6 +276,17 @@ TEST_F(TideRunTest, HeldIdsComeThroughAMapChangeUnchanged) {
     EXPECT_EQ(director->chests[0].id, 21u);
     EXPECT_EQ(director->guardianId, 23u);
     EXPECT_TRUE(director->charms.contains(24));
+}
+
+TEST_F(TideRunTest, TheWatchersFollowTheirObjectsThroughAMapChange) {
+    director->watchers = std::make_unique<qor::modes::Watchers>();
+    qor::modes::Watchers& w = *director->watchers;
+    const int group = w.addGroup({}, {}, -1);
+    const auto carried = w.addZone(group, 11, 0, 0, 0, 0, 0, 10, [](const qor::modes::Watchers::Event&) {});
+    const auto left = w.addZone(group, 14, 0, 0, 0, 0, 0, 10, [](const qor::modes::Watchers::Event&) {});
+    director->remapHeldIds(KeyCarry{{11, 99}, {12, 98}});
+    EXPECT_EQ(w.zoneById(carried)->objectId, 99u);
+    EXPECT_EQ(w.zoneById(left)->objectId, 0u) << "an object that stayed behind is followed no more";
 }
 
 TEST(TideOldMaps, OnlyFoldersHoldingNothingButTheirMapsFilesGo) {

@@ -8,6 +8,7 @@
 #include "modes/script/builtin_sources.h"
 #include "modes/script/data_text.h"
 #include "modes/script/luau_data.h"
+#include "modes/server/toolbox_support.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,7 +73,7 @@ TEST_F(TideScriptTest, ARepellingCharmWithNoFoeShowsNothing) {
 
 // The spawn rule's arguments: five numbers, the biome and the units.
 double spawnAt(TideScriptTest& t, ScriptedMode& script, const TideRuleRefs& refs, std::vector<double> args,
-               std::string biome, std::vector<double> units) {
+               std::string biome, std::vector<std::uint32_t> units) {
     double next = -1;
     callTideRule(
         script, refs, R::spawn, 1,
@@ -80,7 +81,7 @@ double spawnAt(TideScriptTest& t, ScriptedMode& script, const TideRuleRefs& refs
             for (double a : args)
                 lua_pushnumber(L, a);
             lua_pushlstring(L, biome.data(), biome.size());
-            pushNumberList(L, units);
+            qor::modes::script::pushIdList(L, units);
             return static_cast<int>(args.size()) + 2;
         },
         [&](lua_State* L) { next = lua_tonumber(L, -1); });
@@ -91,7 +92,7 @@ double spawnAt(TideScriptTest& t, ScriptedMode& script, const TideRuleRefs& refs
 class TideSpawnTest : public TideScriptTest {
 protected:
     double spawn(std::vector<double> args, std::string biome = "Shop") {
-        return spawnAt(*this, *script, refs, std::move(args), std::move(biome), {static_cast<double>(unit->id)});
+        return spawnAt(*this, *script, refs, std::move(args), std::move(biome), {unit->id});
     }
     std::pair<std::optional<double>, std::string> boss(std::vector<double> args, std::string biome,
                                                        std::optional<double> near) {

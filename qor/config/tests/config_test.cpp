@@ -178,12 +178,6 @@ TEST(Config, GetSetAndBindingsFor) {
     c.set("MaxPlayers", "16");
     EXPECT_EQ(c.settings.back(), (std::pair<std::string, std::string>{"MaxPlayers", "16"}));
     EXPECT_EQ(c.settings.size(), 4u);
-
-    const auto forward = c.bindingsFor("MoveForward");
-    ASSERT_EQ(forward.size(), 2u);
-    EXPECT_EQ(&forward[0].get(), &c.bindings[0]);
-    EXPECT_EQ(&forward[1].get(), &c.bindings[2]);
-    EXPECT_TRUE(c.bindingsFor("Chat").empty());
 }
 
 TEST(Config, BindingsThatCannotBeReadBackAreLeftOutWhenWriting) {

@@ -1,4 +1,5 @@
 #include "qor/content/pack_registry.h"
+#include "qor/content/tests/queued_reports.h"
 
 #include "qor/things/type_bits.h"
 #include "testdata/temp_folder.h"
@@ -22,7 +23,7 @@ protected:
     void TearDown() override {
         setReportSink({});
         installPacks({});
-        takeQueuedReports();
+        test::takeQueuedReports();
     }
 };
 
@@ -46,18 +47,22 @@ TEST_F(PackRegistry, FoldersFollowTheInstalledPacks) {
 TEST_F(PackRegistry, ReportsQueueUntilASinkAndRepeatOnlyAfterAnInstall) {
     report("early");
     reportOnce({"a", "b", "a"});
-    EXPECT_EQ(takeQueuedReports(), (std::vector<std::string>{"early", "a", "b"}));
-    EXPECT_TRUE(takeQueuedReports().empty());
+    EXPECT_EQ(test::takeQueuedReports(), (std::vector<std::string>{"early", "a", "b"}));
+    EXPECT_TRUE(test::takeQueuedReports().empty());
 
+    // A line reported before the log's sink is set reaches it first.
+    report("before the log");
     std::vector<std::string> seen;
     setReportSink([&seen](const std::string& line) { seen.push_back(line); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"before the log"}));
+    seen.clear();
     reportOnce({"a", "c"});
     report("a"); // plain reports always go out
     EXPECT_EQ(seen, (std::vector<std::string>{"c", "a"}));
     installPacks({});
     reportOnce({"a"});
     EXPECT_EQ(seen, (std::vector<std::string>{"c", "a", "a"}));
-    EXPECT_TRUE(takeQueuedReports().empty());
+    EXPECT_TRUE(test::takeQueuedReports().empty());
 }
 
 TEST_F(PackRegistry, SummaryLinesAndAFreshStart) {

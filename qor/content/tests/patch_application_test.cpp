@@ -5,6 +5,7 @@
 #include "qor/content/problem_list.h"
 #include "qor/content/strings_patch.h"
 #include "qor/content/table_patches.h"
+#include "qor/content/tests/queued_reports.h"
 #include "qor/content/thing_patches.h"
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
@@ -70,7 +71,7 @@ protected:
     void TearDown() override {
         setReportSink({});
         installPacks({});
-        takeQueuedReports();
+        test::takeQueuedReports();
     }
     void load() { summary = loadPacks(mods.path()); }
 };
@@ -163,7 +164,8 @@ TEST_F(PatchApplication, ThingPatchesAddTypesAndRecordThem) {
     EXPECT_EQ(record.addedTypes, (std::vector<std::pair<std::string, std::string>>{
                                      {"Pear", "Apple"}, {"Quince", "Apple"}, {"Blade", "Sword"}}));
     EXPECT_EQ(record.digest, addedTypesDigest(db, 2));
-    EXPECT_EQ(things::derivedBase("Blade"), "Sword");
+    ASSERT_NE(things::derivedType("Blade"), nullptr);
+    EXPECT_EQ(things::derivedType("Blade")->like, "Sword");
 
     // Loading again gives the same database and record, and no new lines.
     things::ThingDb again = stockThings();

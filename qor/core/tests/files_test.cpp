@@ -361,18 +361,14 @@ TEST_F(Files, EncipheredFileRoundTripThroughAWrongCasePath) {
     for (std::size_t i = 0; i < plain.size(); ++i)
         plain[i] = static_cast<std::uint8_t>(i * 5);
     const fs::path written = root_ / "maps/estate.map";
-    const auto key = qor::gameFileKeyIndex(written);
-    ASSERT_EQ(key, 19);
     std::vector<std::uint8_t> bytes = plain;
-    qor::gameFileCipher(*key, qor::testdata::testKeyTable()).encipher(bytes.data(), bytes.size());
+    qor::gameFileCipher(qor::kMapKey, qor::testdata::testKeyTable()).encipher(bytes.data(), bytes.size());
     qor::writeFile(written, bytes.data(), bytes.size());
 
     const fs::path asked = root_ / "Maps/ESTATE.MAP";
     auto read = qor::readFile(asked);
-    ASSERT_EQ(qor::gameFileKeyIndex(asked), 19);
     EXPECT_NE(read, plain);
-    qor::gameFileCipher(*qor::gameFileKeyIndex(asked), qor::testdata::testKeyTable())
-        .decipher(read.data(), read.size());
+    qor::gameFileCipher(qor::kMapKey, qor::testdata::testKeyTable()).decipher(read.data(), read.size());
     EXPECT_EQ(read, plain);
 }
 
@@ -434,27 +430,6 @@ TEST(FileNames, PlainFileNames) {
         EXPECT_FALSE(qor::isPlainFileName(name)) << name;
     EXPECT_FALSE(qor::isPlainFileName(std::string("a\0b", 3)));
     EXPECT_TRUE(qor::isPlainFileName("abc/def", 3)); // the length counts, not a terminator
-}
-
-TEST(FileNames, GameFileKeyIndex) {
-    const std::pair<const char*, std::optional<int>> cases[] = {
-        {"Maps/Estate/ESTATE.MAP", 19},
-        {"THING.BIN", 7},
-        {"hero.PLR", 27},
-        {"thing.bin.bak", std::nullopt},
-        {"SoundSet.bin", 5},
-        {"/g/GameData.Bin", 8},
-        {"modifier.bin", 13},
-        {"monster.bin", 23},
-        {"other.bin", std::nullopt},
-        {".map", 19},
-        {"map", std::nullopt},
-        {"dir.map/", std::nullopt},
-        {"x.mapx", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& [path, index] : cases)
-        EXPECT_EQ(qor::gameFileKeyIndex(path), index) << path;
 }
 
 } // namespace

@@ -18,6 +18,13 @@ namespace {
 
 using qor::GameFolderCandidate;
 
+std::vector<fs::path> folders(const std::vector<GameFolderCandidate>& candidates) {
+    std::vector<fs::path> out;
+    for (const GameFolderCandidate& c : candidates)
+        out.push_back(c.folder);
+    return out;
+}
+
 constexpr const char* kVariables[] = {"QOR_DATA", "HOME", "SNAP_REAL_HOME", "SNAP_USER_COMMON", "XDG_DATA_HOME"};
 
 // A temporary home, a clean environment for the search and a current folder
@@ -142,7 +149,7 @@ TEST_F(GameFolder, EveryUsualPlaceInOrder) {
         (h / "Program Files (x86)/Brandel Games/Qor").string() + " (a usual Brandel folder)",
     };
     EXPECT_EQ(describe(qor::gameFolderCandidates(root_ / "prog")), expected);
-    EXPECT_EQ(qor::gameFolderCandidatePaths(root_ / "prog").size(), expected.size());
+    EXPECT_EQ(qor::gameFolderCandidates(root_ / "prog").size(), expected.size());
 
     // Nothing passes: one line per candidate, in order, and no result.
     std::optional<GameFolderCandidate> result;
@@ -175,7 +182,7 @@ TEST_F(GameFolder, EnvironmentFolderBeforeTheProgramFolder) {
                      }));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->folder, root_ / "prog");
-    EXPECT_EQ(qor::findGameFolder(root_ / "prog"), root_ / "prog");
+    EXPECT_EQ(qor::findGameData(root_ / "prog", {})->folder, root_ / "prog");
 
     // Empty counts as unset.
     ::setenv("QOR_DATA", "", 1);
@@ -198,7 +205,7 @@ TEST_F(GameFolder, HomeComesFromTheSnapVariableFirst) {
     fs::create_directories(realHome / "Qor");
     fs::create_directories(home_ / "Qor");
     ::setenv("SNAP_REAL_HOME", realHome.c_str(), 1);
-    auto paths = qor::gameFolderCandidatePaths("");
+    auto paths = folders(qor::gameFolderCandidates(""));
     EXPECT_EQ(paths, (std::vector<fs::path>{work_, realHome / "Qor"}));
 
     // Without any home only the two other roots are searched.
@@ -209,7 +216,7 @@ TEST_F(GameFolder, HomeComesFromTheSnapVariableFirst) {
     fs::create_directories(root_ / "snap/Qor");
     ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
     ::setenv("SNAP_USER_COMMON", (root_ / "snap").c_str(), 1);
-    paths = qor::gameFolderCandidatePaths("");
+    paths = folders(qor::gameFolderCandidates(""));
     EXPECT_EQ(paths, (std::vector<fs::path>{work_, root_ / "snap/Qor", xdg / "Qor"}));
 }
 

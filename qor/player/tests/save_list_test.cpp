@@ -64,7 +64,7 @@ TEST_F(SaveList, KindsAndTheNewestOfFixtureSaves) {
 
     // A marked automatic save is kind 10 too.
     qor::testdata::writeSaveFolder(root.path(), "AUTOSAVE", character(8, {}));
-    EXPECT_EQ(readSaveEntry(root.path(), 0, keys).kind(), 10);
+    EXPECT_EQ(listSaves(root.path(), keys)[0].kind(), 10);
 }
 
 TEST_F(SaveList, HeaderWalkEndsCleanlyOrStops) {

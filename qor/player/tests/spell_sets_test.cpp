@@ -88,31 +88,15 @@ TEST_F(SpellSetsTest, ScreenOperations) {
             slot = {27, false};
     sets.currentSet = 3;
     sets.sets[0][2].id = 0;
-    EXPECT_EQ(sets.firstFreeSlot(), (std::pair{0, 2}));
-    EXPECT_FALSE(sets.firstFreeSlotInCurrentSet());
     sets.assign(3, 4, 51, &db);
     EXPECT_EQ(sets.sets[3][4], (SpellSets::Slot{51, true}));
     EXPECT_TRUE(sets.contains(51));
     sets.remove(51);
     EXPECT_EQ(sets.sets[3][4], (SpellSets::Slot{0, true}));
-    EXPECT_EQ(sets.firstFreeSlot(), (std::pair{3, 4}));
-    EXPECT_EQ(sets.firstFreeSlotInCurrentSet(), 4);
     EXPECT_THROW(sets.assign(5, 0, 1, &db), std::invalid_argument);
-
-    sets.trapSets[0] = {SpellSets::Slot{12, false}, {}, SpellSets::Slot{7, false}};
-    EXPECT_EQ(trapCastList(sets), (std::vector<std::int32_t>{12, 7, 34}));
-    sets.currentTrapSet = 2;
-    EXPECT_TRUE(trapCastList(sets).empty());
 }
 
-TEST_F(SpellSetsTest, TrapSpells) {
-    EXPECT_FALSE(trapSpellAllowed(&db, 4, true));
-    EXPECT_FALSE(trapSpellAllowed(&db, 4, false)); // its record forbids traps
-    EXPECT_TRUE(trapSpellAllowed(nullptr, 4, false));
-    EXPECT_TRUE(trapSpellAllowed(&db, 27, true));
-    EXPECT_TRUE(trapSpellAllowed(&db, 100, false)); // no record
-    EXPECT_FALSE(trapSpellAllowed(&db, 137, false));
-    EXPECT_FALSE(trapSpellAllowed(&db, 0, false));
+TEST_F(SpellSetsTest, SpellFlags) {
     EXPECT_EQ(spellFlags(&db, 51), 0x200u);
     EXPECT_EQ(spellFlags(&db, 50), 0u);
 }

@@ -10,6 +10,12 @@
 namespace qor::things {
 namespace {
 
+// The type a derived type is like, or nothing.
+std::string_view derivedBase(std::string_view name) {
+    const DerivedType* derived = derivedType(name);
+    return derived ? std::string_view(derived->like) : std::string_view{};
+}
+
 // The registry is process-wide: every test leaves it empty.
 class ThingTypeBits : public ::testing::Test {
 protected:

@@ -35,7 +35,9 @@ protected:
         LocalHost::shutdown(0);
         qor::content::setReportSink({});
         qor::content::installPacks({});
-        qor::content::takeQueuedReports();
+        // Whatever was queued meanwhile goes to a sink that drops it.
+        qor::content::setReportSink([](const std::string&) {});
+        qor::content::setReportSink({});
     }
     bool noticed(const std::string& line) {
         std::lock_guard lock(noticeMutex);
