@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <variant>
 
 namespace qorsdl {
 namespace {
@@ -53,7 +54,7 @@ struct Demo {
         std::map<int, int> codes;
         const auto& q = app.process.effects->queue();
         for (std::size_t i = before; i < q.size(); ++i) {
-            ++codes[qor::net::fxCode(q[i].fx)];
+            ++codes[std::visit([](const auto& k) { return static_cast<int>(k.kCode); }, q[i].fx)];
             EXPECT_EQ(q[i].frame, frame);
         }
         return codes;

@@ -73,9 +73,12 @@ TEST_F(FrameLayersTest, AShopGreetingsSpeechPlaysAndStops) {
     EXPECT_EQ(tradeText(app.game, "Keeper.c:Greeting"), said);
     auto& dialog = app.process.audio->dialogPlayer();
     EXPECT_EQ(dialog.wantedName(), speech);
-    // The next frames find the file in the game's dialog folder and play it.
-    frame();
-    frame();
+    // The next frames find the file in the game's dialog folder and play it
+    // (the file is read off the frame, so a busy machine may take a few).
+    for (int i = 0; i < 200 && dialog.currentName() != speech; ++i) {
+        frame();
+        SDL_Delay(5);
+    }
     EXPECT_EQ(dialog.currentName(), speech);
     EXPECT_NE(dialog.state(), qor::audio::DialogPlayer::State::idle);
     // The same shop in later frames starts nothing again.

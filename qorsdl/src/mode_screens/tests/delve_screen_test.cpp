@@ -611,7 +611,11 @@ TEST(DelveUiScreen, BindingRoutingAndChoices) {
     // generator and secret counts mean nothing here.
     // A session that never heard of a run is no Delving game: the quest's
     // own game over shows, with its own words and buttons.
+    const std::uint32_t version = rig.delve.mapVersion;
+    rig.delve.mapVersion = 0;
+    rig.delve.runMap.reset();
     EXPECT_FALSE(ui.gameOverText()) << "no run seen: the stock words";
+    rig.delve.mapVersion = version;
     rig.delve.runMap = sampleMap();
     const auto over = ui.gameOverText();
     ASSERT_TRUE(over);

@@ -5,6 +5,7 @@
 #include "qorsdl/src/editor/markers/tests/marker_fixture.h"
 
 #include "qor/content/pack_registry.h"
+#include "qor/content/tests/queued_reports.h"
 #include "qor/strings/string_table.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
@@ -17,7 +18,7 @@ class PackedTextsTest : public MarkerTest {
 protected:
     void TearDown() override {
         qor::content::installPacks({});
-        qor::content::takeQueuedReports();
+        qor::content::test::takeQueuedReports();
         MarkerTest::TearDown();
     }
     std::size_t labelsOf(const MarkerTools& t) const {

@@ -7,6 +7,7 @@
 
 #include "mapedit/fields/field_choices.h"
 #include "qor/content/pack_registry.h"
+#include "qor/content/tests/queued_reports.h"
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_items.h"
 #include "qor/tables/modifier_db.h"
@@ -88,7 +89,7 @@ TEST_F(PanelTables, TheSoundSetsAreReadWithTheContentPacks) {
     editor->context.gameFolder = game.path();
     const PropertyPanel withPacks(*editor);
     qor::content::installPacks({});
-    qor::content::takeQueuedReports();
+    qor::content::test::takeQueuedReports();
     ASSERT_NE(withPacks.fieldContext.soundSets, nullptr);
     const auto names = qor::mapedit::fieldChoices(qor::mapedit::FieldKind::SoundSet, withPacks.fieldContext, "", 0);
     EXPECT_NE(std::find(names.begin(), names.end(), "Ghost"), names.end());
