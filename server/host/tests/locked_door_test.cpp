@@ -63,7 +63,7 @@ TEST_F(LockedDoorTest, APlayerWithoutTheKeyNeverCrossesTheLeafFromEitherSide) {
             host->world().placeObject(*hal, host->world().frame, mx + along, south ? my - 30 : my + 30);
             for (int i = 0; i < 60; ++i) {
                 // Held south (or north), as the move key holds him.
-                const Bytes entries = qor::net::encodePlayerInput({{1, south ? 64u : 192u}, {2, 0}});
+                const Bytes entries = qor::net::encodePlayerInput({{1, south ? 64 : 192}, {2, 0}});
                 Bytes input{0x3F, static_cast<std::uint8_t>(entries.size())};
                 input.insert(input.end(), entries.begin(), entries.end());
                 c.sendNow(input);
