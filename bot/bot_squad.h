@@ -74,6 +74,9 @@ struct SquadSeams {
 };
 
 class BotSquad {
+    // The tests read some of the state through this.
+    friend struct SquadTestAccess;
+
 public:
     // Log and chat texts from the server are cut to this many bytes.
     static constexpr std::size_t kMaxTextBytes = 200;
@@ -103,11 +106,7 @@ public:
     // Read by the owner and tests.
     const SquadOptions& options() const { return options_; }
     const std::vector<std::unique_ptr<SquadMember>>& members() const { return members_; }
-    std::uint8_t serverKind() const { return serverKind_; }
     bool watching() const { return watching_; }
-    std::optional<int> humansPlaying() const { return humansPlaying_; }
-    const std::map<std::uint16_t, KillTally>& tallies() const { return tallies_; }
-    const std::deque<PendingLine>& pendingLines() const { return pending_; }
 
     // Steps of the squad, open to the owner's tests.
     void assignOrders();

@@ -5,6 +5,7 @@
 #include "bot/bot_squad.h"
 #include "bot/caster_brain.h"
 #include "bot/tests/memory_network.h"
+#include "bot/tests/squad_test_access.h"
 #include "bot/warrior_brain.h"
 
 #include "qor/net/extension_blocks.h"
@@ -236,7 +237,7 @@ TEST(BotSquad, AskingTheServerWhatItIs) {
             // stands still until a block due now (the first, and from a silent
             // server those after it) has reached the server and, from a
             // server that answers, the answer has reached the squad.
-            if (!askedAt && squad.serverKind() != 0)
+            if (!askedAt && SquadTestAccess::serverKind(squad) != 0)
                 askedAt = now;
             const bool due =
                 askedAt && (now == *askedAt || (!c.features && now - *askedAt <= 1500 && (now - *askedAt) % 500 == 0));
@@ -249,14 +250,14 @@ TEST(BotSquad, AskingTheServerWhatItIs) {
             }
             if (c.features)
                 qor::testdata::waitFor([&] {
-                    if (squad.serverKind() == 1)
+                    if (SquadTestAccess::serverKind(squad) == 1)
                         runAt(now);
-                    return squad.serverKind() != 1;
+                    return SquadTestAccess::serverKind(squad) != 1;
                 });
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             fake.serve();
         }
-        EXPECT_EQ(squad.serverKind(), c.kind);
+        EXPECT_EQ(SquadTestAccess::serverKind(squad), c.kind);
         EXPECT_EQ(joinedAt != 0, c.joins);
         EXPECT_EQ(linesWith(lines, "a QoR Core-only game: no bots join it").size(), c.coreNote ? 1u : 0u);
         if (!c.features) {
@@ -442,7 +443,7 @@ TEST(BotSquad, APersonBeatenBadlyIsSpared) {
     squad->tallyKill(10, 21, t); // a bot name: not counted
     squad->tallyKill(10, 22, t); // an empty name: not counted
     squad->tallyKill(10, 10, t); // its own doing
-    EXPECT_TRUE(squad->tallies().empty());
+    EXPECT_TRUE(SquadTestAccess::tallies(*squad).empty());
     for (int i = 0; i < 3; ++i)
         squad->tallyKill(10, 20, t += 1000);
     EXPECT_EQ(squad->spareList(t), std::vector<std::uint16_t>{20});
@@ -452,7 +453,7 @@ TEST(BotSquad, APersonBeatenBadlyIsSpared) {
     EXPECT_EQ(squad->spareList(t), std::vector<std::uint16_t>{20});
     // Three minutes on, the kills are forgotten.
     EXPECT_TRUE(squad->spareList(t + 181000).empty());
-    EXPECT_TRUE(squad->tallies().empty());
+    EXPECT_TRUE(SquadTestAccess::tallies(*squad).empty());
 }
 
 TEST(BotSquad, TauntsAreTenSecondsApartAndAMembersFortyFive) {
@@ -469,23 +470,23 @@ TEST(BotSquad, TauntsAreTenSecondsApartAndAMembersFortyFive) {
     squad->onKill(10, 20, 5000);
     squad->onKill(11, 20, 9000);  // within 10 s of the squad's last
     squad->onKill(21, 20, 30000); // an unknown killer
-    ASSERT_EQ(squad->pendingLines().size(), 1u);
-    EXPECT_EQ(squad->pendingLines()[0].speaker, a.name);
-    EXPECT_EQ(squad->pendingLines()[0].due, 6500u);
-    EXPECT_EQ(squad->pendingLines()[0].text.find('\x07'), std::string::npos) << "names go in cleaned";
+    ASSERT_EQ(SquadTestAccess::pendingLines(*squad).size(), 1u);
+    EXPECT_EQ(SquadTestAccess::pendingLines(*squad)[0].speaker, a.name);
+    EXPECT_EQ(SquadTestAccess::pendingLines(*squad)[0].due, 6500u);
+    EXPECT_EQ(SquadTestAccess::pendingLines(*squad)[0].text.find('\x07'), std::string::npos) << "names go in cleaned";
     squad->onKill(10, 20, 40000); // a's own line was 35 s ago
-    EXPECT_EQ(squad->pendingLines().size(), 1u);
+    EXPECT_EQ(SquadTestAccess::pendingLines(*squad).size(), 1u);
     squad->onKill(20, 11, 40000); // b dies to the person: a death line
-    ASSERT_EQ(squad->pendingLines().size(), 2u);
-    EXPECT_EQ(squad->pendingLines()[1].speaker, b.name);
+    ASSERT_EQ(SquadTestAccess::pendingLines(*squad).size(), 2u);
+    EXPECT_EQ(SquadTestAccess::pendingLines(*squad)[1].speaker, b.name);
     squad->onKill(10, 20, 60000);
-    EXPECT_EQ(squad->pendingLines().size(), 3u);
+    EXPECT_EQ(SquadTestAccess::pendingLines(*squad).size(), 3u);
     // A speaker gone before its line is due: noted, not said.
     b.leaving = true;
     squad->sayDue(41500);
     const auto lines = squad->takeLines();
     EXPECT_EQ(linesWith(lines, "not said (" + b.name + " isn't in the game): ").size(), 1u);
-    EXPECT_EQ(squad->pendingLines().size(), 1u);
+    EXPECT_EQ(SquadTestAccess::pendingLines(*squad).size(), 1u);
 }
 
 TEST(BotSquad, NoTauntWithAChanceOfZero) {
@@ -498,7 +499,7 @@ TEST(BotSquad, NoTauntWithAChanceOfZero) {
     shareRoster(*squad, {{10, player(a.name, 0)}, {20, player("Hero", 0)}}, 0);
     squad->refreshWatched();
     squad->onKill(10, 20, 5000);
-    EXPECT_TRUE(squad->pendingLines().empty());
+    EXPECT_TRUE(SquadTestAccess::pendingLines(*squad).empty());
 }
 
 // A wizard brain whose casts and target the test sets.
@@ -617,7 +618,7 @@ TEST(BotSquad, BotsWatchWhileNobodyElsePlays) {
     std::uint32_t now = 6005;
     runFor(*squad, now, 5000, lines);
     EXPECT_FALSE(squad->watching()) << "the wish must hold for more than 5000 ms";
-    EXPECT_EQ(squad->humansPlaying(), 0);
+    EXPECT_EQ(SquadTestAccess::humansPlaying(*squad), 0);
     runFor(*squad, now, 200, lines);
     EXPECT_TRUE(squad->watching());
     EXPECT_TRUE(a.bot->halted);

@@ -32,6 +32,9 @@ std::int32_t findFloor(const things::ThingDb& things, std::string_view name);
 std::int32_t findEdge(const things::ThingDb& things, std::string_view name);
 
 class EdgeRules {
+    // The tests read some of the state through this.
+    friend struct EdgeRulesTestAccess;
+
 public:
     // The stock rules of the database's floors and edge sets.
     explicit EdgeRules(const things::ThingDb& things);
@@ -56,9 +59,7 @@ public:
     void read(std::string_view text, const things::ThingDb& things);
 
     const std::vector<std::int32_t>& order() const { return order_; }
-    const std::vector<std::int32_t>& defaultOrder() const { return defaultOrder_; }
     bool isDefault() const { return isDefault_; }
-    std::int32_t blendEdge() const { return blendEdge_; }
     const std::map<std::pair<std::int32_t, std::int32_t>, LapStyle>& overrides() const { return overrides_; }
     const std::vector<std::int32_t>& floorEdges() const { return floorEdge_; }
 

@@ -141,6 +141,9 @@ struct HostProblem {
 };
 
 class SessionClient {
+    // The tests read some of the state through this.
+    friend struct SessionClientTestAccess;
+
 public:
     // One game message and whether it goes on the reliable channel.
     using SendBytes = std::function<void(std::vector<std::uint8_t>, bool reliable)>;
@@ -227,7 +230,6 @@ public:
     bool inStep() const { return inStep_; }
     bool baseReceived() const { return baseReceived_; }
     bool hold() const { return hold_; }
-    std::size_t heldCount() const { return held_.size(); }
     std::uint64_t docRevision() const { return docRevision_; }
     std::uint32_t sequence() const { return sequence_; }
     std::uint32_t nextToken() const { return nextToken_; }

@@ -47,6 +47,9 @@ class World;
 struct HostedPlayer;
 
 class DelveDirector {
+    // The tests read some of the state through this.
+    friend struct DelveDirectorTestAccess;
+
 public:
     struct Options {
         std::filesystem::path mapsFolder;
@@ -142,7 +145,6 @@ public:
     bool prepareLevelGuarded(const std::filesystem::path& path, World& world);
     int chooseWayIn(int depth, const World& world);
     int countGateVotes(const World& world) const;
-    std::size_t buildsHeld() const { return builds_.size(); }
     bool hasBuild(int depth, int choice) const { return builds_.count({depth, choice}) != 0; }
     // Whether that build has ended (without waiting for it).
     bool buildReady(int depth, int choice) const;

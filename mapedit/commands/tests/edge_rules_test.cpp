@@ -1,6 +1,7 @@
 // The stock rules, the order, overrides and the fallbacks of a pair's edge
 // set.
 #include "mapedit/commands/edge_rules.h"
+#include "mapedit/commands/tests/edge_rules_test_access.h"
 
 #include "mapedit/commands/tests/floor_fixture.h"
 
@@ -24,7 +25,7 @@ TEST(EdgeRules, TheStockTablesAreWhole) {
 
 TEST(EdgeRules, AFloorLaterInTheStockOrderLapsOverAnEarlierOne) {
     const EdgeRules rules(floorThings());
-    EXPECT_EQ(rules.defaultOrder(), (std::vector<std::int32_t>{grass, dirt, water, lava}));
+    EXPECT_EQ(EdgeRulesTestAccess::defaultOrder(rules), (std::vector<std::int32_t>{grass, dirt, water, lava}));
     EXPECT_TRUE(rules.isDefault());
     for (std::int32_t low : {grass, dirt, water, lava})
         for (std::int32_t high : {grass, dirt, water, lava}) {
@@ -45,7 +46,7 @@ TEST(EdgeRules, MovingAFloorToTheTopAndBack) {
     EXPECT_FALSE(rules.isDefault());
     for (std::int32_t f : {dirt, water, lava})
         EXPECT_TRUE(rules.laps(grass, f).second) << f;
-    rules.setOrder(rules.defaultOrder());
+    rules.setOrder(EdgeRulesTestAccess::defaultOrder(rules));
     EXPECT_TRUE(rules.isDefault());
     EXPECT_FALSE(rules.laps(grass, dirt).second);
 }
@@ -88,10 +89,10 @@ TEST(EdgeRules, EdgeSetsFallBackFromPairsToFloorsToBlendEdge) {
     // Without BlendEdge the first edge set stands in; without edge sets
     // nothing laps by rank.
     db.edges[0].name = "Other";
-    EXPECT_EQ(EdgeRules(db).blendEdge(), 0);
+    EXPECT_EQ(EdgeRulesTestAccess::blendEdge(EdgeRules(db)), 0);
     db.edges.clear();
     const EdgeRules bare(db);
-    EXPECT_EQ(bare.blendEdge(), -1);
+    EXPECT_EQ(EdgeRulesTestAccess::blendEdge(bare), -1);
     EXPECT_FALSE(bare.laps(dirt, grass).second);
 }
 
@@ -99,7 +100,7 @@ TEST(EdgeRules, FloorsTheDatabaseLacksAreAbsent) {
     things::ThingDb db = floorThings();
     db.floors[dirt].name = "NotStock";
     const EdgeRules rules(db);
-    EXPECT_EQ(rules.defaultOrder(), (std::vector<std::int32_t>{grass, water, lava}));
+    EXPECT_EQ(EdgeRulesTestAccess::defaultOrder(rules), (std::vector<std::int32_t>{grass, water, lava}));
     EXPECT_EQ(findFloor(db, "NotStock"), dirt);
     EXPECT_EQ(findFloor(db, "notstock"), -1);
     EXPECT_EQ(findEdge(db, "Short"), 2);

@@ -4,6 +4,7 @@
 #include "client_fixture.h"
 #include "mapedit/edits/apply_edit.h"
 #include "mapedit/session/id_remap.h"
+#include "mapedit/session/tests/session_client_test_access.h"
 
 #include <filesystem>
 #include <functional>
@@ -421,7 +422,7 @@ TEST_F(ClientTest, HeldMessagesComeInOrderWhenTheHoldEnds) {
     commit(1, 3, 1, moveObject(41, 1));
     say(SessionKind::Text, encodeSessionText("one"));
     commit(2, 3, 2, moveObject(41, 2));
-    EXPECT_EQ(client.heldCount(), 3u);
+    EXPECT_EQ(SessionClientTestAccess::heldCount(client), 3u);
     EXPECT_EQ(client.sequence(), 0u);
     client.setHold(false);
     say(SessionKind::Text, encodeSessionText("two"));
@@ -443,7 +444,7 @@ TEST_F(ClientTest, AHoldThatHoldsTooMuchCatchesUp) {
         client.readMessages(framed);
         fed += framed.size();
     }
-    EXPECT_LT(client.heldCount() * framed.size(), SessionClient::heldByteCap);
+    EXPECT_LT(SessionClientTestAccess::heldCount(client) * framed.size(), SessionClient::heldByteCap);
     EXPECT_FALSE(client.baseReceived());
     EXPECT_EQ(client.notices().back(), "Too many session messages during a gesture: catching up again");
     EXPECT_EQ(wire.take().back().message.kind, static_cast<std::uint8_t>(SessionKind::Join));

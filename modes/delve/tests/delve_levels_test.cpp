@@ -1,6 +1,7 @@
 // Levels built ahead: every biome's levels on the fixture folder's things,
 // and the level change taking a build, building on the spot or failing.
 #include "modes/delve/delve_director.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "qor/core/program_log.h"
 
 #include "modes/mapgen/biomes.h"
@@ -130,7 +131,7 @@ TEST_F(DelveChangeTest, AWayWithNoBuildIsMadeHereAndOtherMapsAreLeftAlone) {
     // level is made on this thread and written.
     w.flags &= ~0x1000u;
     w.questLevel = 4;
-    ASSERT_EQ(director->buildsHeld(), 0u);
+    ASSERT_EQ(DelveDirectorTestAccess::buildsHeld(*director), 0u);
     EXPECT_TRUE(director->prepareLevelGuarded(levelPath(), w));
     EXPECT_EQ(director->depth(), 1);
     EXPECT_EQ(director->deepest(), 1);
@@ -211,7 +212,7 @@ TEST_F(DelveChangeTest, GateVotesReleasesAndRetiring) {
     const auto began = std::chrono::steady_clock::now();
     director->retireBuilds();
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(5));
-    EXPECT_EQ(director->buildsHeld(), 0u);
+    EXPECT_EQ(DelveDirectorTestAccess::buildsHeld(*director), 0u);
     const auto release = director->releaseBuilds();
     release(true);
     EXPECT_FALSE(release(false));

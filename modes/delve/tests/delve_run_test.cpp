@@ -2,6 +2,7 @@
 // chat lines reach the script as, the filed date, and the owner functions.
 #include "modes/delve/delve_director.h"
 #include "modes/delve/rules_pool.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "modes/delve_data/delve_data.h"
 #include "modes/records/delve_records.h"
 
@@ -322,12 +323,12 @@ TEST_F(DelveRunTest, RecordsOnFileAndTheirClassWords) {
 TEST_F(DelveRunTest, TheDifficultyKeepsOrRetiresBuildsAndOffersAreCapped) {
     // The same difficulty keeps the builds made for it; another retires them.
     director->buildAhead(1);
-    const std::size_t built = director->buildsHeld();
+    const std::size_t built = DelveDirectorTestAccess::buildsHeld(*director);
     ASSERT_GT(built, 0u);
     call("setDifficulty", {0}, 1, [](lua_State* S) { EXPECT_TRUE(lua_toboolean(S, -1)); });
-    EXPECT_EQ(director->buildsHeld(), built);
+    EXPECT_EQ(DelveDirectorTestAccess::buildsHeld(*director), built);
     call("setDifficulty", {2}, 1, [](lua_State* S) { EXPECT_TRUE(lua_toboolean(S, -1)); });
-    EXPECT_EQ(director->buildsHeld(), 0u);
+    EXPECT_EQ(DelveDirectorTestAccess::buildsHeld(*director), 0u);
     director->releaseBuilds()(true);
     // An empty offer is an offer: a list with nothing in it.
     DelveRules& rules = director->rules();
