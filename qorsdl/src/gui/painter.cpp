@@ -48,6 +48,15 @@ NamedImageIndex& namedImages() {
     return index;
 }
 
+// Draws lines one under another from (left, top), a step apart.
+void drawLines(Font& f, const std::vector<std::string>& lines, int size, std::uint32_t colour, float left, float top,
+               float step) {
+    for (const auto& line : lines) {
+        f.draw(line, size, fontColour(colour), left, top);
+        top += step;
+    }
+}
+
 } // namespace
 
 Painter::Painter(SDL_Renderer* renderer_, const Resources* resources_, int outputWidth, int outputHeight)
@@ -164,10 +173,7 @@ void Painter::text(std::string_view text, int x, int y, bool large, std::uint32_
         f->draw(text, size, fontColour(colour), left, top);
         return;
     }
-    for (const auto& line : wrapped(text, large, width)) {
-        f->draw(line, size, fontColour(colour), left, top);
-        top += step;
-    }
+    drawLines(*f, wrapped(text, large, width), size, colour, left, top, step);
 }
 
 void Painter::paragraphs(std::string_view text, int x, int y, bool large, std::uint32_t colour, int width,
@@ -179,10 +185,8 @@ void Painter::paragraphs(std::string_view text, int x, int y, bool large, std::u
     const float left = static_cast<float>(x) * scale + offsetX;
     float top = static_cast<float>(y) * scale + offsetY;
     const float step = static_cast<float>(lineHeight(large)) * scale;
-    for (const auto& line : wrapParagraphs(text, maxLines, f->advances(size), static_cast<float>(width) * scale)) {
-        f->draw(line, size, fontColour(colour), left, top);
-        top += step;
-    }
+    drawLines(*f, wrapParagraphs(text, maxLines, f->advances(size), static_cast<float>(width) * scale), size, colour,
+              left, top, step);
 }
 
 void Painter::sprite(Sprite* sprite, int x, int y) const {
