@@ -258,7 +258,17 @@ TEST(MenusAfterAGame, TheProgramJoinsAHostThatEndsThenHostsItsOwnGame) {
               std::string::npos)
         << text;
     EXPECT_EQ(test::countLines(text, "menus: saved "), 1u);
-    EXPECT_NE(text.find("\nhosting So_Druid at 127.0.0.1:" + port + "\n"), std::string::npos) << text;
+    // The menus' host port, or the one the host moved on to when another
+    // program took it between our finding it free and the host's bind.
+    std::string hostedOn = port;
+    const std::size_t movedOn = text.find("hosting: Port " + port + " is in use on this computer");
+    if (movedOn != std::string::npos) {
+        const std::string onPort = "this game is on port ";
+        const std::size_t at = text.find(onPort, movedOn);
+        ASSERT_NE(at, std::string::npos) << text;
+        hostedOn = std::to_string(std::stoi(text.substr(at + onPort.size())));
+    }
+    EXPECT_NE(text.find("\nhosting So_Druid at 127.0.0.1:" + hostedOn + "\n"), std::string::npos) << text;
 }
 
 // A solo game goes back to the main menu, not the game list.
