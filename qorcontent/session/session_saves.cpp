@@ -203,9 +203,15 @@ void Session::chosenPackTarget(std::filesystem::path chosen) {
                     return fmt::format("{} cancelled: {} is as it was", name, target.string());
                 }
                 *finished = true;
+                // The pack is in place whatever became of its sidecar; a copy
+                // that failed is said, so no one takes the pack's animations
+                // for saved with it.
+                const std::string sidecar = result.sidecarCopied ? std::string(", animations sidecar copied")
+                                            : result.sidecarError.empty()
+                                                ? std::string()
+                                                : "; its animations sidecar wasn't copied: " + result.sidecarError;
                 return fmt::format("Saved {}: {} written, {} removed, {} copied as stored{}", target.string(),
-                                   result.written, result.removed, result.copiedAsStored,
-                                   result.sidecarCopied ? ", animations sidecar copied" : "");
+                                   result.written, result.removed, result.copiedAsStored, sidecar);
             },
             [this, finished, written, generation] {
                 if (*finished && pack && packGeneration_ == generation)
