@@ -254,13 +254,18 @@ TEST_F(BagSave, ThePackSavedLineSaysWhetherItsAnimationsSidecarWasCopied) {
     session.question.reset();
     replace();
     finishJob();
-    EXPECT_TRUE(session.problemText.empty()) << session.problemText;
+    EXPECT_EQ(
+        session.problemText.rfind(
+            (dir / "out/kept.qxp").string() + " is saved, but its animations sidecar wasn't copied beside it: ", 0),
+        0u)
+        << session.problemText;
+    EXPECT_TRUE(session.problemOpen);
     EXPECT_TRUE(fs::exists(dir / "out/kept.qxp"));
     const std::string saved = "Saved " + (dir / "out/kept.qxp").string() + ": 0 written, 0 removed, 1 copied as stored";
     EXPECT_EQ(session.statusText.rfind(saved + "; its animations sidecar wasn't copied: ", 0), 0u)
         << session.statusText;
     EXPECT_GT(session.statusText.size(), saved.size() + 41) << "the reason follows";
-    EXPECT_EQ(session.messages.back(), session.statusText);
+    EXPECT_NE(std::find(session.messages.begin(), session.messages.end(), session.statusText), session.messages.end());
 }
 
 } // namespace
