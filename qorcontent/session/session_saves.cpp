@@ -186,6 +186,7 @@ void Session::chosenPackTarget(std::filesystem::path chosen) {
         const EditedPack::SavedEdits written = pack->snapshot();
         const std::uint64_t generation = packGeneration_;
         auto finished = std::make_shared<bool>(false);
+        auto sidecarError = std::make_shared<std::string>();
         const std::string name = "Saving " + target.filename().string();
         const bool started = startJob(
             name, target.parent_path(), count,
@@ -203,11 +204,21 @@ void Session::chosenPackTarget(std::filesystem::path chosen) {
                     return fmt::format("{} cancelled: {} is as it was", name, target.string());
                 }
                 *finished = true;
+                *sidecarError = result.sidecarError;
+                // The pack is in place whatever became of its sidecar; a copy
+                // that failed is said, so no one takes the pack's animations
+                // for saved with it.
+                const std::string sidecar = result.sidecarCopied ? std::string(", animations sidecar copied")
+                                            : result.sidecarError.empty()
+                                                ? std::string()
+                                                : "; its animations sidecar wasn't copied: " + result.sidecarError;
                 return fmt::format("Saved {}: {} written, {} removed, {} copied as stored{}", target.string(),
-                                   result.written, result.removed, result.copiedAsStored,
-                                   result.sidecarCopied ? ", animations sidecar copied" : "");
+                                   result.written, result.removed, result.copiedAsStored, sidecar);
             },
-            [this, finished, written, generation] {
+            [this, finished, sidecarError, target, written, generation] {
+                if (!sidecarError->empty())
+                    fail(fmt::format("{} is saved, but its animations sidecar wasn't copied beside it: {}",
+                                     target.string(), *sidecarError));
                 if (*finished && pack && packGeneration_ == generation)
                     pack->markSaved(written);
             });

@@ -5,6 +5,7 @@
 #include "qorcontent/images/put_files.h"
 #include "qorcontent/session/tests/headless_gui.h"
 
+#include "testdata/hd_pack_builder.h"
 #include "testdata/image_bag_builder.h"
 #include "testdata/temp_folder.h"
 
@@ -223,6 +224,48 @@ TEST_F(BagSave, APackSavedOnEachStampChoiceReadsBackWithThatStamp) {
     session.chosenPackTarget(dir / "game/video_hd"); // into the game's folder
     EXPECT_EQ(session.problemText.rfind("Not saved: ", 0), 0u);
     EXPECT_FALSE(fs::exists(dir / "game/video_hd.qxp"));
+}
+
+TEST_F(BagSave, ThePackSavedLineSaysWhetherItsAnimationsSidecarWasCopied) {
+    fs::create_directories(dir / "packs");
+    qor::testdata::writeHdPack(
+        dir / "packs/source.qxp", 3,
+        {{1, qor::testdata::scaledPackImage(qor::testdata::drawFullImage(2, 6, 5, 7), 2, "s1.pcx")}}, 0);
+    dir.write("packs/source.qxp.animations.json", std::string("{}"));
+    session.openPack(dir / "packs/source.qxp");
+    ASSERT_TRUE(session.packHasFile()) << session.problemText;
+    fs::create_directories(dir / "out");
+
+    session.askSavePack();
+    ASSERT_TRUE(session.copySidecar);
+    session.chosenPackTarget(dir / "out/copied.qxp");
+    finishJob();
+    EXPECT_TRUE(session.problemText.empty()) << session.problemText;
+    EXPECT_EQ(session.statusText, "Saved " + (dir / "out/copied.qxp").string() +
+                                      ": 0 written, 0 removed, 1 copied as stored, animations sidecar copied");
+
+    // A folder stands where the sidecar's copy goes: the pack is saved, and
+    // the line says the sidecar wasn't.
+    fs::create_directories(dir / "out/kept.qxp.animations.json");
+    session.askSavePack();
+    session.chosenPackTarget(dir / "out/kept.qxp");
+    ASSERT_TRUE(session.question) << "the sidecar's place is taken: asked first";
+    const auto replace = std::move(session.question->action);
+    session.question.reset();
+    replace();
+    finishJob();
+    EXPECT_EQ(
+        session.problemText.rfind(
+            (dir / "out/kept.qxp").string() + " is saved, but its animations sidecar wasn't copied beside it: ", 0),
+        0u)
+        << session.problemText;
+    EXPECT_TRUE(session.problemOpen);
+    EXPECT_TRUE(fs::exists(dir / "out/kept.qxp"));
+    const std::string saved = "Saved " + (dir / "out/kept.qxp").string() + ": 0 written, 0 removed, 1 copied as stored";
+    EXPECT_EQ(session.statusText.rfind(saved + "; its animations sidecar wasn't copied: ", 0), 0u)
+        << session.statusText;
+    EXPECT_GT(session.statusText.size(), saved.size() + 41) << "the reason follows";
+    EXPECT_NE(std::find(session.messages.begin(), session.messages.end(), session.statusText), session.messages.end());
 }
 
 } // namespace
