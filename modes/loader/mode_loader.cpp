@@ -2,7 +2,6 @@
 
 #include "modes/coop/coop_entry.h"
 #include "modes/delve/delve_mode.h"
-#include "modes/loader/gen_folder.h"
 #include "modes/mods/assets.h"
 #include "modes/mods/generated_maps.h"
 #include "modes/mods/package.h"
@@ -99,12 +98,6 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
                 refuse(std::move(problem));
                 continue;
             }
-        std::string genError;
-        std::shared_ptr<const script::GenModules> genModules = script::loadGenFolder(*package, genError);
-        if (!genError.empty()) {
-            refuse(std::move(genError));
-            continue;
-        }
         ModeEntry entry;
         static_cast<ModeInfo&>(entry) = static_cast<const ModeInfo&>(m);
         entry.opcodes.clear();
@@ -113,13 +106,11 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
         entry.unlisted = false;
         // The mode lists mark the rows of mods.
         entry.listFlag = true;
-        // The mod's generations run its generator modules; they live as long
-        // as the entry.
-        entry.makeServer = [package, genModules](const ServerContext& context) {
+        // The mod's generator modules (its "gen" folder) are read and compiled
+        // by each loading of its scripts, and only for a mod with a map prefix.
+        entry.makeServer = [package](const ServerContext& context) {
             return script::makeScriptedMode(package, context);
         };
-        // Builds a mode abandoned while they ran are waited for at exit.
-        entry.atQuit = [] { script::drainParkedBuilds(); };
         // A host that keeps records makes the mod's table with this; the
         // in-process host keeps none for a mod.
         entry.openRecords = [id = m.id](const std::filesystem::path& where) -> std::shared_ptr<ModeRecords> {
@@ -144,6 +135,8 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
             entry.removeGeneratedMaps = [prefix = m.mapPrefix](const std::filesystem::path& maps) {
                 return script::removeGeneratedMapFolders(maps, prefix);
             };
+            // Builds a mode abandoned while they ran are waited for at exit.
+            entry.atQuit = [] { script::drainParkedBuilds(); };
             entry.listMaps = [prefix = m.mapPrefix](const std::filesystem::path& maps) {
                 std::vector<std::string> names;
                 std::error_code lec;

@@ -338,11 +338,14 @@ std::vector<fs::path> writeSampleMods(const fs::path& mods) {
     put(written, mods / "bad_asset" / "assets" / "Icon.png", picture(8));
 
     // Generator modules whose names are refused: a capital letter, and the
-    // name of a built-in module.
-    put(written, mods / "gen_bad" / "mode.json", jsonObject({{"api", "1"}, {"id", text("gen_bad")}}));
+    // name of a built-in module. The mods load; hosting one fails when its
+    // scripts load, as only a mod with a map prefix reads its "gen" folder.
+    put(written, mods / "gen_bad" / "mode.json",
+        jsonObject({{"api", "1"}, {"id", text("gen_bad")}, {"mapPrefix", text("GB")}}));
     put(written, mods / "gen_bad" / "server" / "main.luau", kServer);
     put(written, mods / "gen_bad" / "gen" / "Rooms.luau", "return {}\n");
-    put(written, mods / "gen_builtin" / "mode.json", jsonObject({{"api", "1"}, {"id", text("gen_builtin")}}));
+    put(written, mods / "gen_builtin" / "mode.json",
+        jsonObject({{"api", "1"}, {"id", text("gen_builtin")}, {"mapPrefix", text("GI")}}));
     put(written, mods / "gen_builtin" / "server" / "main.luau", kServer);
     put(written, mods / "gen_builtin" / "gen" / "layout.luau", "return {}\n");
     return written;

@@ -1,16 +1,20 @@
 #include "modes/loader/mode_loader.h"
 #include "modes/mods/gen_sources.h"
 #include "modes/mods/generated_maps.h"
+#include "modes/server/server_mode.h"
 #include "modes/store/mod_records.h"
+#include "server/host/game_host.h"
 
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qor::modes {
 namespace {
@@ -227,40 +231,67 @@ TEST(RegisterBuiltinModes, RunsOnceFromManyThreads) {
     EXPECT_EQ(std::count_if(modes.begin(), modes.end(), [](const ModeEntry* e) { return e->id == "coop"; }), 1);
 }
 
-} // namespace
-} // namespace qor::modes
-
-namespace qor::modes {
-namespace {
-
-TEST(LoadMods, GeneratorModulesAreCompiledOrTheModIsRefused) {
+// A mod's "gen" folder is not the loader's: every such mod loads, and its
+// generator modules are read and judged when a host's configure loads the
+// mod's scripts, only for a mod with a map prefix (the only mods that
+// generate maps).
+TEST(LoadMods, GeneratorModulesAreJudgedWhenAHostLoadsTheScripts) {
     Registry table;
     TempFolder mods("qor-mods");
-    const auto mod = [&](const std::string& folder, const std::string& file, std::string_view text) {
-        mods.write(folder + "/mode.json", std::string_view(manifest(folder)));
-        mods.write(folder + "/server/main.luau", std::string_view("-- server"));
-        mods.write(folder + "/gen/" + file, text);
+    TempFolder maps("qor-maps");
+    const auto mod = [&](const std::string& folder, const std::string& prefix) {
+        mods.write(folder + "/mode.json",
+                   std::string_view(manifest(folder, prefix.empty() ? "" : ", \"mapPrefix\": \"" + prefix + "\"")));
+        mods.write(folder + "/server/main.luau", std::string_view("return {}"));
     };
-    mod("a_ok", "rooms.luau", "return {build = function() end}");
+    struct Case {
+        std::string folder, prefix, file, text, configured;
+    };
+    std::vector<Case> cases = {
+        {"a_ok", "AA", "rooms.luau", "return {build = function() end}", ""},
+        {"b_bad", "BB", "Rooms.luau", "return {}",
+         "b_bad: gen/Rooms.luau: a generator module's name is 1-32 of a-z, 0-9 and _"},
+        {"c_builtin", "CC", "layout.luau", "return {}",
+         "c_builtin: gen/layout.luau: \"layout\" is a built-in generator module's name"},
+        {"d_big", "DD", "huge.luau", std::string(1048577, ' '), "d_big: gen/huge.luau is over 1 MB"},
+        // A compile error is kept in the bytecode and met when a build
+        // requires the module.
+        {"e_broken", "EE", "broken.luau", "return {", ""},
+        // Without a map prefix the folder is never read.
+        {"h_plain", "", "Rooms.luau", "return {", ""},
+    };
+    for (const Case& c : cases) {
+        mod(c.folder, c.prefix);
+        mods.write(c.folder + "/gen/" + c.file, std::string_view(c.text));
+    }
     mods.write("a_ok/gen/notes.txt", std::string_view("not a module"));
-    mod("b_bad", "Rooms.luau", "return {}");
-    mod("c_builtin", "layout.luau", "return {}");
-    mod("d_big", "huge.luau", std::string(1048577, ' '));
-    mod("e_broken", "broken.luau", "return {");
+    mod("f_many", "FF");
     for (int i = 0; i <= static_cast<int>(script::kMaxGenModules); ++i)
-        mod("f_many", "m" + std::to_string(i) + ".luau", "return {}");
+        mods.write("f_many/gen/m" + std::to_string(i) + ".luau", std::string_view("return {}"));
+    cases.push_back({"f_many", "FF", "", "", "f_many: gen: more than 64 generator modules"});
+    mod("g_heavy", "GG");
     for (int i = 0; i < 5; ++i)
-        mod("g_heavy", "m" + std::to_string(i) + ".luau", std::string(1048000, ' '));
+        mods.write("g_heavy/gen/m" + std::to_string(i) + ".luau", std::string_view(std::string(1048000, ' ')));
+    cases.push_back({"g_heavy", "GG", "", "", "g_heavy: gen: the generator modules are over 4 MB in all"});
+
     const LoadReport r = loadMods(mods.path(), table);
-    EXPECT_EQ(describeLoad(r), (std::vector<std::string>{
-                                   "mods: a_ok loaded",
-                                   "mods: e_broken loaded",
-                                   "mods: b_bad: gen/Rooms.luau: a generator module's name is 1-32 of a-z, 0-9 and _",
-                                   "mods: c_builtin: gen/layout.luau: \"layout\" is a built-in generator module's name",
-                                   "mods: d_big: gen/huge.luau is over 1 MB",
-                                   "mods: f_many: gen: more than 64 generator modules",
-                                   "mods: g_heavy: gen: the generator modules are over 4 MB in all",
-                               }));
+    EXPECT_TRUE(r.problems.empty()) << lines(r).back();
+    EXPECT_EQ(r.loaded.size(), cases.size());
+    for (const Case& c : cases) {
+        const ModeEntry* entry = table.find(c.folder);
+        ASSERT_TRUE(entry && entry->makeServer) << c.folder;
+        ServerContext context;
+        context.mapsFolder = maps.path();
+        const std::unique_ptr<ServerMode> mode = entry->makeServer(context);
+        qor::server::GameHost::Options options;
+        std::string error;
+        try {
+            mode->configure(options);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.configured) << c.folder;
+    }
 }
 
 } // namespace
