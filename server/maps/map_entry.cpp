@@ -118,6 +118,16 @@ void MapRules::enterMap(Simulation& sim, const qor::map::MapFile& map, std::stri
 }
 
 void MapRules::placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame) {
+    // An immobile object that a map's device carries (a mover's spike block)
+    // is still put where it is taken: the placement proper leaves immobile
+    // objects alone.
+    if (object.classes & object_class::IMMOBILE) {
+        object.x = object.newX = object.prevX = object.frameStartX = x;
+        object.y = object.newY = object.prevY = object.frameStartY = y;
+        if (world.objectGrid.isLinked(object))
+            world.moveObject(object, nullptr, x, y);
+        return;
+    }
     // The whole placement: the grid, the contact queue, the pixies that go
     // along, a harpoon's hold, a creature's route, the player's view and the
     // arena's note to his client.
