@@ -201,10 +201,12 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
     float sx = 0, sy = 0;
     bool found = false;
     std::vector<ServerObject*> candidates;
-    const auto players = w.playerObjects();
-    for (ServerObject* pp : *players) {
+    // The players in slot order: the candidates a spawn is drawn among come
+    // in the same order on every host. One whose input is locked, or who
+    // watches as an observer, calls up no creatures.
+    for (ServerObject* pp : w.playersBySlot()) {
         ServerObject& p = *pp;
-        if (!p.hasClass(PLAYER) || !p.playerData || p.hasFlag(DEAD | DESTROYED) || (p.playerData->stateFlags & 1))
+        if (p.hasFlag(DEAD | DESTROYED) || (p.playerData->inputLock & 1) || (p.playerData->stateFlags & 1))
             continue;
         // Measured between the two outlines: a large generator reaches as
         // far past its own edge as a small one.
@@ -260,8 +262,15 @@ void generatorUpdate(Fight& ctx, ServerObject& g) {
                 item->markModifiersChanged();
             }
             item->flags = (item->flags & ~(ACTIVE | EQUIPPED)) | (t.flags & EQUIPPED);
+            // Into the creature's inventory as any carried thing goes: held,
+            // owned by it and still, without a word to any client.
+            w.objectGrid.releaseEntry(*item);
             item->holderId = c->id;
+            w.changeOwner(c, *item);
+            item->vx = item->vy = 0;
             c->inventory.insert(c->inventory.begin(), item->id);
+            if (item->hasClass(KEY))
+                w.playSoundNamed("KeyPickup", *c);
         }
         w.seams->item->wearEquipped(ctx, *c);
     }

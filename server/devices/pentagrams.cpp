@@ -107,7 +107,9 @@ void teleportOccupants(World& w, ServerObject& p, bool withEffects, std::uint32_
             w.queuePointMessage(qor::net::FxTeleport::kCode, o->x, o->y);
             w.playSound(147, *o); // "TeleportOut"
         }
-        w.seams->map->teleport(w, *o, tx, ty, frame);
+        // The guarded teleport: an anchored or frozen object stays, and
+        // outside solo games only creatures go.
+        w.teleportObject(*o, frame, tx, ty);
         if (withEffects) {
             w.queuePointMessage(qor::net::FxTeleport::kCode, o->x, o->y);
             w.playSound(147, *o);

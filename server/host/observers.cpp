@@ -109,6 +109,8 @@ bool makeObserver(Fight& fight, ServerObject& player, std::uint8_t reason, bool 
     p->observing = 1;
     p->forwardNow = p->forwardBefore = 0;
     p->inputs.clear();
+    // Out of play he is no camper: a mark he had goes from every client.
+    w.resetCamper(player, fight.frame);
     return true;
 }
 

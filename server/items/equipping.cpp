@@ -95,8 +95,11 @@ bool Items::equipWeapon(ServerObject& unit, ServerObject& item, bool report, boo
     if (!item.hasClass(item_mask::WeaponOrWand) || item.hasFlag(EQUIPPED) || !unit.playerData)
         return false;
     const WorldSeams& seams = *world->seams;
-    if (seams.ability->abilityActive(*world, unit, kAbilityWarcry) ||
-        seams.ability->abilityActive(*world, unit, kAbilityBerserkerCharge))
+    // Only while the cry's own animation plays (its running value is set)
+    // or the charge runs: after the cry's animation a warrior may take up a
+    // weapon again, though the cry's time goes on.
+    if (seams.ability->activeAbility(*world, unit, kAbilityWarcry) != 0 ||
+        seams.ability->activeAbility(*world, unit, kAbilityBerserkerCharge) != 0)
         return false;
     if (!mayEquip(unit, item, "weapon.c:WeaponEquipClassFail", "weapon.c:WeaponEquipStrengthFail", failSound))
         return false;

@@ -81,6 +81,12 @@ void carryGameState(const World& old, World& w) {
     w.skipAutosave = old.skipAutosave;
     w.lastSaveFrame = old.lastSaveFrame;
     w.pendingAbility = old.pendingAbility;
+    // The class scales a quest sets at its start hold on each of its maps.
+    w.healthPotionScale = old.healthPotionScale;
+    w.manaPotionScale = old.manaPotionScale;
+    w.strengthScale = old.strengthScale;
+    w.speedScale = old.speedScale;
+    w.arenaUsesProgress = old.arenaUsesProgress;
     w.chapter = old.chapter;
     w.gameVariables = old.gameVariables;
     w.joinValue = old.joinValue;
@@ -111,11 +117,21 @@ void MapRules::enterMap(Simulation& sim, const qor::map::MapFile& map, std::stri
     sim.enterMap(map, mapName, nullptr, {});
 }
 
-void MapRules::placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t /*frame*/) {
-    object.x = object.newX = object.prevX = object.frameStartX = x;
-    object.y = object.newY = object.prevY = object.frameStartY = y;
-    if (world.objectGrid.isLinked(object))
-        world.moveObject(object, nullptr, x, y);
+void MapRules::placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame) {
+    // An immobile object that a map's device carries (a mover's spike block)
+    // is still put where it is taken: the placement proper leaves immobile
+    // objects alone.
+    if (object.classes & object_class::IMMOBILE) {
+        object.x = object.newX = object.prevX = object.frameStartX = x;
+        object.y = object.newY = object.prevY = object.frameStartY = y;
+        if (world.objectGrid.isLinked(object))
+            world.moveObject(object, nullptr, x, y);
+        return;
+    }
+    // The whole placement: the grid, the contact queue, the pixies that go
+    // along, a harpoon's hold, a creature's route, the player's view and the
+    // arena's note to his client.
+    world.placeObject(object, frame, x, y);
 }
 
 void MapRules::carryContactQueue(World& /*old*/, World& next, const IdMap& ids) {
@@ -397,6 +413,8 @@ void Simulation::placeAtStart(ServerObject& player, bool teamBase) {
 }
 
 std::uint32_t modeTimeLimit(const World& w) {
+    if (w.limitsOff)
+        return 0;
     std::size_t index = 0;
     if (w.flags & world_flag::Quest)
         index = 5;

@@ -10,6 +10,7 @@
 #include "server/world/world.h"
 
 #include "qor/core/random.h"
+#include "qor/net/game_messages.h"
 #include "qor/things/thing_db.h"
 
 #include <algorithm>
@@ -1020,8 +1021,14 @@ void ContactPass::doorPushed(ServerObject& d, ServerObject& o, bool oFirst, floa
     if (d.team != 0 && d.doorCurrentSwing == d.doorDirection && (o.team == 0 || o.team != d.team)) {
         if (d.timer < frame) {
             d.timer = frame + 30;
-            if (o.playerData)
-                world.informText(o, "objcoll.c:GateLockedMechanism");
+            // The key itself: the client shows its own text for it, as
+            // for a locked door's notices.
+            if (o.playerData) {
+                constexpr std::string_view key = "objcoll.c:GateLockedMechanism";
+                net::InformString inform{0, net::Tail(key.begin(), key.end())};
+                inform.key.push_back(0);
+                world.queueMessage(net::encodeToBytes(inform), 1, o.id);
+            }
         }
         return;
     }

@@ -165,7 +165,8 @@ private:
     void addTime(std::size_t phase, std::chrono::steady_clock::time_point since);
 };
 
-// The current mode's time limit in minutes, from the world's per-mode limits.
+// The current mode's time limit in minutes, from the world's per-mode limits;
+// 0 while the world's switch that lifts every limit is on.
 std::uint32_t modeTimeLimit(const World& world);
 
 // The world's random float in [lo, hi]: 32768 evenly spaced values, both

@@ -52,6 +52,8 @@ qor::things::ThingDb damageThings() {
     b.addTypeOfClass("DestroyedGenerator", "OBSTACLE", {});
     b.addTypeOfClass("Crate", "OBSTACLE", {"HEALTH = 5"});
     b.addTypeOfClass("ImpEgg", "OBSTACLE", {"HEALTH = 5", "DIE = ImpEggDie"});
+    b.addTypeOfClass("Guard", "MONSTER",
+                     {"SUBCLASS = NPC", "HEALTH = 40", "EXTENT = CIRCLE 10", "CREATE = MonsterCreate"});
     auto& invisibility = b.addSpell(39);
     invisibility.onSound = "InvisOn";
     invisibility.offSound = "InvisOff";
@@ -796,6 +798,34 @@ TEST_F(GeneratorTest, HardQuestsShortenThePeriod) {
         g.flags |= DEAD;
         w().flags = 0x2100;
     }
+}
+
+// What a generator's NPC carries is its own, as anything a creature carries:
+// held by it, owned by it and worn as its template wore it.
+TEST_F(GeneratorTest, ASpawnedNpcOwnsWhatItCarries) {
+    ServerObject& g = den();
+    auto guard = std::make_shared<ServerObject>(*w().createObject(things, "Guard", 0, 0));
+    auto sword = std::make_shared<ServerObject>(*w().createObject(things, "Sword", 0, 0));
+    sword->flags |= EQUIPPED;
+    g.generatorData->templates[0] = {GeneratorTemplate{guard, {sword}}};
+    ServerObject* npc = nullptr;
+    for (std::uint32_t fr = 1; fr <= 60 && !npc; ++fr) {
+        Fight f = fight(fr);
+        generatorUpdate(f, g);
+        for (auto& [id, o] : w().objects)
+            if (o.generatorId == g.id)
+                npc = &o;
+    }
+    ASSERT_NE(npc, nullptr);
+    ASSERT_EQ(npc->inventory.size(), 1u);
+    ServerObject& carried = *w().objectById(npc->inventory.front());
+    EXPECT_EQ(carried.holderId, npc->id);
+    EXPECT_EQ(carried.ownerId, npc->id);
+    EXPECT_TRUE(carried.hasFlag(EQUIPPED));
+    EXPECT_EQ(npc->monsterData->weaponId, carried.id);
+    // Held, it never enters the grid.
+    w().updateGrid();
+    EXPECT_FALSE(w().objectGrid.isLinked(carried));
 }
 
 // A generator that spawns for players near it measures the 300 units from

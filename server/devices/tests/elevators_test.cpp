@@ -30,6 +30,7 @@ qor::things::ThingDb liftThings() {
     b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
     b.addTypeOfClass("Ogre", "MONSTER", {"EXTENT = CIRCLE 30"});
     b.addTypeOfClass("Rock", "OBSTACLE", {"EXTENT = CIRCLE 5"});
+    b.addTypeOfClass("SpikeBlock", "IMMOBILE", {"EXTENT = BOX 20 20", "FLAGS = SHADOW"});
     return b.parsed();
 }
 
@@ -290,6 +291,38 @@ TEST_F(MoversTest, AMoverWhosePathEndsOrNamesNothingStops) {
     EXPECT_EQ(mv.updating, 0);
     EXPECT_EQ(w().objectById(22)->moverData->state, 3);
     EXPECT_EQ(w().objectById(22)->updating, 0);
+}
+
+// A crusher's block is immobile (it casts a shadow, so it is an object of
+// the world, not scenery), and still its mover carries it.
+TEST_F(MoversTest, AMoverCarriesAnImmobileBlock) {
+    qor::testdata::MapBuilder b;
+    b.addWaypoint(1, 1000, 500);
+    b.addWaypoint(2, 1200, 700);
+    b.linkWaypoints(1, 2);
+    b.addObject("SpikeBlock", 20, 990, 480);
+    auto& mover = b.addObject("Mover", 21, 990, 480);
+    mover.version = 60;
+    qor::map::xfer::Mover m;
+    m.speed = 40;
+    m.waypoint = 1;
+    m.carries = 20;
+    mover.data = qor::testdata::MapBuilder::kindData(m, mover.version, 0, 0, mover);
+    sim.loadMap(b.build(), "crusher");
+    // An immobile object answers for its extent under an id of its own.
+    ServerObject* found = nullptr;
+    for (auto& [id, o] : w().objects)
+        if (atomName(o.typeAtom) == "SpikeBlock")
+            found = &o;
+    ASSERT_NE(found, nullptr);
+    ASSERT_NE(w().objectById(21), nullptr);
+    ServerObject& block = *found;
+    block.flags |= ACTIVE;
+    for (int i = 0; i < 200; ++i)
+        sim.run(1);
+    EXPECT_EQ(w().objectById(21)->moverData->state, 3);
+    EXPECT_EQ(block.x, 1200);
+    EXPECT_EQ(block.y, 700);
 }
 
 TEST_F(MoversTest, CreateMoverStopsAtOnceAndMoveRestartsMovers) {

@@ -253,5 +253,41 @@ TEST_F(TrapsTest, AnInvisiblePentagramSendsAtOnceWithoutEffects) {
     EXPECT_TRUE(w().clientMessages.empty());
 }
 
+// A pentagram teleports with the guards of a teleport: outside solo games
+// only creatures go, and an anchored one stays. Who goes is placed as any
+// placed unit is: an arena player's client is told to forget what it drew.
+TEST_F(TrapsTest, APentagramSendsOnlyWhatMayTeleport) {
+    w().flags = world_flag::Arena | world_flag::Deathmatch;
+    ServerObject& a = make("Hidden", 500, 500);
+    ServerObject& b = make("Hidden", 1500, 500);
+    a.transporterData.make().target = b.id;
+    ServerObject& hero = make("Hero", 505, 500);
+    hero.playerData.make();
+    ServerObject& held = make("Hero", 495, 500);
+    held.playerData.make();
+    held.enchantments |= 1u << 14; // anchored
+    ServerObject& crate = make("Crate", 500, 505);
+    ServerObject& ghoul = make("Ghoul", 500, 495);
+    w().updateGrid();
+    w().clientMessages.clear();
+    a.transporterData->touched = 1;
+    Fight ctx = at(101);
+    invisiblePentagramUpdate(ctx, a);
+    EXPECT_EQ(hero.x, 1500);
+    EXPECT_EQ(ghoul.x, 1500);
+    EXPECT_EQ(held.x, 495);
+    EXPECT_EQ(crate.x, 500);
+    EXPECT_EQ(hero.playerData->viewX, 1500);
+    ASSERT_EQ(w().clientMessages.size(), 1u);
+    EXPECT_EQ(w().clientMessages[0].target, hero.id);
+    EXPECT_EQ(w().clientMessages[0].bytes, (std::vector<std::uint8_t>{0xEA, 101, 0, 0, 0}));
+    EXPECT_EQ(w().forgetQueue, (std::vector<std::uint32_t>{hero.id}));
+    // In a solo game things go too.
+    w().flags = world_flag::Solo;
+    a.transporterData->touched = 1;
+    invisiblePentagramUpdate(ctx, a);
+    EXPECT_EQ(crate.x, 1500);
+}
+
 } // namespace
 } // namespace qor::server

@@ -5,6 +5,8 @@
 #include "server/host/observers.h"
 #include "server/host/teams.h"
 
+#include <algorithm>
+
 namespace qor::server::test {
 namespace {
 
@@ -38,6 +40,33 @@ TEST_F(ObserversTest, ActionBringsAnObserverIntoPlayAtAPlayerStart) {
     EXPECT_FALSE(alice.flags & object_flag::NO_COLLIDE);
     EXPECT_EQ(alice.team, t->id); // dealt into the smallest team
     EXPECT_TRUE((alice.x == 400 || alice.x == 460) && alice.y == 400) << alice.x << "," << alice.y;
+}
+
+TEST_F(ObserversTest, AMarkedCamperWhoTurnsObserverLosesTheMarkOnEveryClient) {
+    start();
+    TestClient& a = join(u"Alice");
+    TestClient& b = join(u"Bob");
+    arrive(a);
+    arrive(b);
+    ServerObject& alice = unitOf(a);
+    ServerObject& bob = unitOf(b);
+    alice.playerData->camperMarked = 1;
+    alice.playerData->camperCheckPos[0] = alice.x;
+    w().clientMessages.clear();
+    Fight f = ctx();
+    ASSERT_TRUE(makeObserver(f, alice, 0, true));
+    EXPECT_EQ(alice.playerData->camperMarked, 0);
+    EXPECT_EQ(alice.playerData->camperSeen, f.frame);
+    EXPECT_EQ(alice.playerData->camperCheckPos[0], 0.0f);
+    std::vector<std::uint32_t> told;
+    for (const OutgoingMessage& m : w().clientMessages)
+        if (!m.bytes.empty() && m.bytes[0] == 0xD2) {
+            ASSERT_EQ(m.bytes.size(), 7u);
+            EXPECT_EQ(m.bytes[5], 2); // the mark taken away
+            told.push_back(m.target);
+        }
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_NE(std::find(told.begin(), told.end(), bob.id), told.end());
 }
 
 TEST_F(ObserversTest, AWatchingPlayerGetsItsOwnViewBackAndOneWhoMayNotRejoinWaits) {

@@ -456,5 +456,25 @@ TEST_F(ItemsTest, ModeHookSeesWatchedItemsOnly) {
     EXPECT_EQ(hooks.changes, (std::vector<std::pair<std::uint32_t, bool>>{{watched.id, true}, {watched.id, false}}));
 }
 
+// A warrior takes up no weapon while his war cry's animation plays or his
+// charge runs; once the cry's animation is over he may, though the cry's
+// time runs on.
+TEST_F(ItemsTest, AWarriorTakesUpAWeaponOnceHisWarCryHasBeenCried) {
+    struct Case {
+        std::uint32_t ability;
+        std::int32_t value;
+        bool equipped;
+    };
+    for (const Case c : {Case{2, 1, false}, Case{2, 0, true}, Case{1, 1, false}}) {
+        SCOPED_TRACE(c.ability * 10 + static_cast<std::uint32_t>(c.value));
+        ServerObject& p = player();
+        ServerObject& sword = hold(p, "GreatSword");
+        w().runningAbilities.push_back({c.ability, p.id, w().frame + 300, c.value});
+        EXPECT_EQ(items().equip(p, sword), c.equipped);
+        EXPECT_EQ(sword.hasFlag(EQUIPPED), c.equipped);
+        w().runningAbilities.clear();
+    }
+}
+
 } // namespace
 } // namespace qor::server

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfenv>
 #include <map>
 #include <optional>
@@ -413,6 +414,65 @@ TEST_F(MapChangeTest, AnArenaChangeStartsTheModesTimeLimit) {
         s.changeMap(nextMap({}).build(), "keep", "");
         EXPECT_EQ(s.world->timeLimitEnd, frame + c.minutes * 1800) << c.flags;
     }
+}
+
+TEST_F(MapChangeTest, APlayerPlacedOnTheNextMapIsPlacedWhole) {
+    // In an arena game his client forgets what it drew of the last map; in
+    // any game his view goes where he stands.
+    for (const std::uint32_t flags : {world_flag::Arena | world_flag::Deathmatch, 0u}) {
+        SCOPED_TRACE(flags);
+        Simulation s(things, entryOptions(&seams, flags));
+        s.loadMap(townMap().build(), "town");
+        ServerObject& player = addPlayer(s, 100, 100);
+        player.playerData->viewX = player.playerData->viewY = 1;
+        const std::uint32_t id = player.id;
+        s.run(3);
+        s.changeMap(nextMap({}).build(), "keep", "");
+        const ServerObject& after = s.world->objects.at(s.idRemap.at(id));
+        EXPECT_EQ(after.playerData->viewX, after.x);
+        EXPECT_EQ(after.playerData->viewY, after.y);
+        EXPECT_EQ(s.world->changeFrame, s.stepDivider.frame + 1);
+        std::size_t forgets = 0;
+        for (const OutgoingMessage& m : s.world->clientMessages)
+            if (!m.bytes.empty() && m.bytes[0] == 0xEA && m.target == after.id)
+                ++forgets;
+        const bool arena = (flags & world_flag::Arena) != 0;
+        EXPECT_EQ(forgets != 0, arena);
+        EXPECT_EQ(!s.world->forgetQueue.empty(), arena);
+    }
+}
+
+TEST_F(MapChangeTest, LiftedLimitsStartNoTimeLimitOnTheNextMap) {
+    auto options = entryOptions(&seams, world_flag::Arena | world_flag::Deathmatch);
+    options.timeLimits = {3, 0, 0, 0, 0, 0};
+    Simulation s(things, options);
+    s.loadMap(townMap().build(), "town");
+    s.world->limitsOff = 1;
+    s.run(10);
+    const std::uint32_t frame = s.stepDivider.frame;
+    s.changeMap(nextMap({}).build(), "keep", "");
+    EXPECT_EQ(s.world->limitsOff, 1);
+    EXPECT_EQ(s.world->timeLimitEnd, frame);
+}
+
+TEST_F(MapChangeTest, TheClassScalesOfTheGameGoAlongToTheNextMap) {
+    // A quest triples its players' health at its start and keeps it so on
+    // every map it moves through.
+    w().healthPotionScale = {3, 3, 3};
+    w().manaPotionScale = {1, 3, 3};
+    w().strengthScale = {2, 1, 1};
+    w().speedScale = {1, 1, 0.5f};
+    w().arenaUsesProgress = 1;
+    sim.run(3);
+    sim.changeMap(nextMap({}).build(), "keep", "");
+    EXPECT_EQ(w().healthPotionScale, (std::array<float, 3>{3, 3, 3}));
+    EXPECT_EQ(w().manaPotionScale, (std::array<float, 3>{1, 3, 3}));
+    EXPECT_EQ(w().strengthScale, (std::array<float, 3>{2, 1, 1}));
+    EXPECT_EQ(w().speedScale, (std::array<float, 3>{1, 1, 0.5f}));
+    EXPECT_EQ(w().arenaUsesProgress, 1);
+    // A first load of a game starts from the plain scales.
+    sim.loadMap(townMap().build(), "town");
+    EXPECT_EQ(w().healthPotionScale, (std::array<float, 3>{1, 1, 1}));
 }
 
 TEST_F(MapChangeTest, TheRoundingModeComesBackAlsoWhenTheChangeFails) {

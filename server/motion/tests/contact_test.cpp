@@ -756,8 +756,14 @@ TEST(DoorFrame, TeamGateRefusesAnotherTeamAtMostEveryThirtyFrames) {
     EXPECT_LE(told.size(), 3u);
     for (std::size_t i = 1; i < told.size(); ++i)
         EXPECT_GE(told[i] - told[i - 1], 30);
-    // The message is the gate's string-table key.
-    EXPECT_TRUE(carriesText(f.w().clientMessages.back().bytes, "objcoll.c:GateLockedMechanism"));
+    // The message is an inform carrying the gate's string-table key, which
+    // the client looks up itself.
+    const std::vector<std::uint8_t>& notice = f.w().clientMessages.back().bytes;
+    ASSERT_GE(notice.size(), 3u);
+    EXPECT_EQ(notice[0], 0xA9);
+    EXPECT_EQ(notice[1], 15);
+    EXPECT_TRUE(carriesText(notice, "objcoll.c:GateLockedMechanism"));
+    EXPECT_EQ(notice.back(), 0);
     // A team mate opens it.
     hero.team = 1;
     for (int frame = 0; frame < 10; ++frame) {

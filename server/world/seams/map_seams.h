@@ -52,8 +52,9 @@ public:
     // The contact queue's entries of carried objects; the default, with no
     // queue, takes every carried object off it.
     virtual void carryContactQueue(World& old, World& next, const IdMap& ids) = 0;
-    // Places an object at a point, and teleports it there (the defaults put
-    // it there and relink it in the grid; map_entry.cpp).
+    // Places an object at a point, and teleports it there without the
+    // teleport's guards (the shipped rules place it as World::placeObject
+    // does; map_entry.cpp).
     virtual void placeObject(World& world, ServerObject& object, float x, float y, std::uint32_t frame) = 0;
     virtual void teleport(World& world, ServerObject& object, float x, float y, std::uint32_t frame) {
         placeObject(world, object, x, y, frame);
