@@ -1870,8 +1870,10 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     // The creatures wait in the room's far corners, out of sight of where
     // the party arrives (a stage's players stand at its start while the
     // stage's page shows), and wake as a player comes within their sight.
+    // Each stands over 200 from the start, so that a player set down at a
+    // clear spot up to 60 beside it is still beyond their 140 of sight.
     const std::array<std::pair<float, float>, 4> spots{
-        {{c + 50, c - 170}, {c + 50, c + 170}, {c - 110, c - 110}, {c - 110, c + 110}}};
+        {{c + 90, c - 185}, {c + 90, c + 185}, {c - 175, c - 175}, {c - 175, c + 175}}};
     for (std::size_t i = 0; i < stage.creatures.size() && i < spots.size(); ++i) {
         auto& creature = map.addObject(stage.creatures[i], extent++, spots[i].first, spots[i].second);
         creature.version = 64;

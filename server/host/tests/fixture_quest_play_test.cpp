@@ -613,9 +613,9 @@ TEST_F(FixtureQuestPlayTest, APartyOfTwoArrivesAtTheSecondStageWholeAndUnhurt) {
         const ServerObject* u = unitOf(*c);
         ASSERT_NE(u, nullptr);
         EXPECT_FALSE(u->hasFlag(object_flag::DEAD));
-        // Nothing stands on him: at most a stray blow, not the third of his
-        // health a creature at the arrival took in three seconds.
-        EXPECT_GE(u->health, u->maxHealth * 9 / 10) << "barely touched in the first five seconds";
+        // Nothing reaches him: a player set down beside the start once
+        // stood within a corner creature's sight and was bitten.
+        EXPECT_EQ(u->health, u->maxHealth) << "untouched in the first five seconds";
     }
 }
 
