@@ -33,6 +33,7 @@
 #include "qor/map/xfer_creatures.h"
 #include "qor/map/xfer_fixtures.h"
 #include "qor/player/inventory_section.h"
+#include "qor/player/list_sections.h"
 #include "qor/player/spell_sets.h"
 #include "qor/things/spells.h"
 #include "script/compile.h"
@@ -1027,15 +1028,41 @@ qor::player::PlayerFile questerCharacter() {
         {}, {"Imp", "Wolf", "Bear"});
 }
 
+// A quest character's bars as a client puts its spells there: every slot of
+// a spell whose record casts it on its caster (flags 0x200 and 0x400, such
+// as Blink and Lesser Heal) marked to cast on him. Without the mark a
+// press of the slot aims at what lies under the pointer, mostly nothing,
+// and neither spell has anything to work on.
+qor::player::PlayerFile withSelfCastSlots(qor::player::PlayerFile file) {
+    auto* section = file.find(qor::player::guiSection);
+    if (!section)
+        return file;
+    const qor::player::Gui gui = qor::player::readGui(section->data.data(), section->data.size());
+    if (gui.characterClass == 0)
+        return file;
+    const auto castOnSelf = [](std::int32_t id) {
+        for (const FixtureSpell& spell : fixtureSpells())
+            if (static_cast<std::int32_t>(spell.id) == id)
+                return (spell.flags & 0x600u) != 0;
+        return false;
+    };
+    qor::player::SpellSets bars = qor::player::spellSetsFromGui(gui);
+    for (auto& set : bars.sets)
+        for (auto& slot : set)
+            slot.flag = castOnSelf(slot.id);
+    section->data = qor::player::writeGuiSection(qor::player::makeGui(bars, gui.characterClass));
+    return file;
+}
+
 qor::player::PlayerFile questWizardCharacter() {
     qor::player::FileInfo info = sampleFileInfo(u"Mage", 1, qor::player::questCharacter, {2026, 1, 6, 1, 30});
     info.mapName = "So_Druid";
-    return qor::testdata::questCharacterFile(
+    return withSelfCastSlots(qor::testdata::questCharacterFile(
         info,
         carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion", "BluePotion",
                       "BluePotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion"},
                      1, 80),
-        {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Imp", "Wolf", "Bear"});
+        {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Imp", "Wolf", "Bear"}));
 }
 
 // "QuestConjurer.plr", the fixture's quest conjurer: a staff, potions,
@@ -1046,12 +1073,12 @@ qor::player::PlayerFile questWizardCharacter() {
 qor::player::PlayerFile questConjurerCharacter() {
     qor::player::FileInfo info = sampleFileInfo(u"Summoner", 2, qor::player::questCharacter, {2026, 1, 6, 1, 48});
     info.mapName = "So_Druid";
-    return qor::testdata::questCharacterFile(
+    return withSelfCastSlots(qor::testdata::questCharacterFile(
         info,
         carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion",
                       "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
                      1, 60),
-        {{"SPELL_CHARM", 1}, {"SPELL_LESSER_HEAL", 1}}, {"Wolf", "Imp"});
+        {{"SPELL_CHARM", 1}, {"SPELL_LESSER_HEAL", 1}}, {"Wolf", "Imp"}));
 }
 
 // What the generated arena "GenArena" is made of: the Dungeon's floors and
@@ -1843,8 +1870,10 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     // The creatures wait in the room's far corners, out of sight of where
     // the party arrives (a stage's players stand at its start while the
     // stage's page shows), and wake as a player comes within their sight.
+    // Each stands over 200 from the start, so that a player set down at a
+    // clear spot up to 60 beside it is still beyond their 140 of sight.
     const std::array<std::pair<float, float>, 4> spots{
-        {{c + 50, c - 170}, {c + 50, c + 170}, {c - 110, c - 110}, {c - 110, c + 110}}};
+        {{c + 90, c - 185}, {c + 90, c + 185}, {c - 175, c - 175}, {c - 175, c + 175}}};
     for (std::size_t i = 0; i < stage.creatures.size() && i < spots.size(); ++i) {
         auto& creature = map.addObject(stage.creatures[i], extent++, spots[i].first, spots[i].second);
         creature.version = 64;

@@ -577,6 +577,7 @@ constexpr Text kTexts[] = {
     {"GGOver.wnd:Quit", "Quit"},
     {"GeneralPrint:MiscQuestionQDeath", "You have fallen. Continue the quest?"},
     {"GeneralPrint:Respawn", "You are back in the fight."},
+    {"GeneralPrint:NoSpellWarningGeneral", "You cannot cast spells while you watch."},
     {"Rules.c:Time", "Time"},
     {"SKey.wnd:Notice", "A shared key was found"},
     {"SKey.wnd:Close", "Close"},

@@ -17,8 +17,12 @@ WindowDesc list(std::uint32_t id, int x, int w) {
     return d;
 }
 
+// A pick-up button: its chosen box filled in the options screens' green, so
+// that the button in force shows (the light grey look's selected face is
+// all but black on the window's dark ground).
 WindowDesc radio(std::uint32_t id, int x, const char* text) {
     auto d = control(id, x, 420, 150, 20, kRadioButton);
+    d.selectedColor = 0x40C040;
     d.text = text;
     d.status = 0; // the window makes them take input
     d.data = RadioButtonData{1};

@@ -13,6 +13,10 @@
 #include "qorsdl/src/live/overlays.h"
 #include "qorsdl/src/overlays/markers.h"
 
+#include "server/host/game_host.h"
+
+#include "qor/core/ascii_case.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -167,15 +171,27 @@ void questRulesStep(LiveGame& game) {
 void chatMapOptionsStep(LiveGame& game) {
     if (!game.localHost || !game.session || !game.process.mapView)
         return;
-    // Not while the host is still starting or already ending its game.
-    if (!game.localHost->started() || game.localHost->quitting())
+    // Not while the host is still starting or already ending its game, and
+    // never over a game mode's lobby or an edit session: those choose their
+    // maps themselves.
+    LocalHost& host = *game.localHost;
+    if (!host.started() || host.quitting() || host.hasMode() || host.hasEditSession())
         return;
     const auto& client = game.session->client;
-    const std::uint32_t flags = client.world.gameFlags;
-    if (client.state != qor::client::ClientState::InGame || (flags & kChatGameFlag) == 0 ||
-        (flags & kQuestGameFlag) != 0 || client.mapsLoaded == game.chatMapNoted)
+    if (client.state != qor::client::ClientState::InGame || client.mapsLoaded == game.chatMapNoted)
+        return;
+    // The flags the client holds may still be the last map's for a moment
+    // after the new one is in (Go from the chat map into an arena would
+    // then look like another chat map): the host's own world tells what
+    // the game on this map is, once it plays the map the client shows.
+    const auto [flags, hostMap] = host.withGame([](qor::server::GameHost& g) {
+        return std::pair{g.world().flags, g.world().mapName};
+    });
+    if (!qor::equalsIgnoringCase(hostMap, client.mapName))
         return;
     game.chatMapNoted = client.mapsLoaded;
+    if ((flags & kChatGameFlag) == 0 || (flags & kQuestGameFlag) != 0)
+        return;
     ServerOptions* options = serverOptionsFor(game);
     if (!options || options->isOpen())
         return;

@@ -117,8 +117,10 @@ void gameScreensFrame(LiveGame& game, FrontMenus& front, int width, int height) 
         if (inGame && !modal && !game.motdWindow->isOpen() && game.session->motdNew) {
             game.session->motdNew = false;
             const std::uint32_t flags = gameFlags(game);
-            // Only a quest's chat map keeps it back.
-            if ((flags & (kChatGame | kQuestFlag)) != (kChatGame | kQuestFlag) && !game.process.options.noMotd) {
+            // A quest's stages keep it back: the host greets no one there,
+            // and one sent on the chat map that comes in as the quest
+            // begins would open over its first stage.
+            if ((flags & kQuestFlag) == 0 && !game.process.options.noMotd) {
                 try {
                     game.motdWindow->show(game.session->motd);
                 } catch (const std::exception& e) {

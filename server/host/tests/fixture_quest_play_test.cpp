@@ -250,12 +250,16 @@ TEST_F(FixtureQuestPlayTest, EveryQuestPlayersOwnClientHoldsWhatHeWears) {
 } // namespace qor::server::test
 
 #include "server/saves/player_sections.h"
+#include "server/spells/spell_requests.h"
 #include "server/world/text_messages.h"
 
 #include "testdata/map_builder.h"
 
 #include "qor/player/identity_sections.h"
 #include "qor/player/list_sections.h"
+#include "qor/player/spell_sets.h"
+
+#include "qor/core/byte_writer.h"
 
 namespace qor::server::test {
 namespace {
@@ -434,6 +438,101 @@ TEST_F(QuestGuestTest, AQuestHostBeginsItWithHisOwnCharactersSpells) {
     }
 }
 
+// Every quest player's bar, as his character file holds it, does on a press
+// what its slots show, for a host and a guest of each class: Blink takes
+// a caster back to where the stage began and Lesser Heal closes his wounds
+// (each cast on himself, as the slot is marked: aimed at what lies under
+// the pointer, mostly nothing, neither did anything), and a warrior's
+// slots start his abilities.
+TEST_F(QuestGuestTest, EveryQuestPlayersBarDoesWhatItsSlotsShow) {
+    struct Row {
+        std::uint8_t hostClass;
+        const char* hostFile;
+        std::uint8_t guestClass;
+        const char* guestFile;
+    };
+    for (const Row& r : {Row{1, "QuestWizard.plr", 2, "QuestConjurer.plr"},
+                         Row{2, "QuestConjurer.plr", 1, "QuestWizard.plr"}, Row{0, "Quester.plr", 0, "Quester.plr"}}) {
+        SCOPED_TRACE(std::string(r.hostFile) + " hosts, " + r.guestFile + " comes in");
+        hostWithLog();
+        host->options.characterFile = folder / "game" / r.hostFile;
+        TestClient& a = join(u"Hosty", r.hostClass);
+        host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+        arrive(a);
+        host->runCommand("execrul OTQuest.rul", 0);
+        ASSERT_TRUE(waitForMapChange("So_Druid.map", 60));
+        arrive(a);
+        turns(10);
+        TestClient& b = guestComesIn(r.guestClass, r.guestFile);
+        ASSERT_FALSE(HasFatalFailure());
+        turns(45);
+        for (const auto& [client, file] : {std::pair<TestClient*, const char*>{&a, r.hostFile}, {&b, r.guestFile}}) {
+            SCOPED_TRACE(client == &a ? "the host" : "the guest");
+            const qor::player::PlayerFile character = fixtureCharacter(file);
+            const auto* section = character.find(qor::player::guiSection);
+            ASSERT_NE(section, nullptr);
+            const qor::player::SpellSets bars =
+                qor::player::spellSetsFromGui(qor::player::readGui(section->data.data(), section->data.size()));
+            int pressed = 0;
+            // A quest warrior begins knowing none of his abilities: two,
+            // as the books found on the way teach them.
+            if (unitOf(*client)->playerData->characterClass == 0)
+                for (const std::size_t ability : {4u, 5u})
+                    unitOf(*client)->playerData->spellLevels[ability] = 1;
+            for (const qor::player::SpellSets::Slot& slot : bars.sets[bars.currentSet]) {
+                ServerObject* unit = unitOf(*client);
+                ASSERT_NE(unit, nullptr);
+                PlayerData& pd = *unit->playerData;
+                const auto id = static_cast<std::uint32_t>(slot.id);
+                if (id == 0 || id > highestSpellId || pd.spellLevels[id] == 0)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "slot of " << id);
+                pd.mana = pd.maxMana;
+                if (pd.characterClass == 0) {
+                    // Tread Lightly and Eye of the Wolf need nothing to aim at.
+                    if (id != 4 && id != 5)
+                        continue;
+                    client->send({0x7A, static_cast<std::uint8_t>(id)});
+                    turns(2);
+                    EXPECT_TRUE(std::any_of(
+                        w().runningAbilities.begin(), w().runningAbilities.end(),
+                        [&](const RunningAbility& run) { return run.ability == id && run.playerId == unit->id; }));
+                    ++pressed;
+                    continue;
+                }
+                if (id != 4 && id != 41)
+                    continue;
+                const float startX = unit->x, startY = unit->y;
+                if (id == 4)
+                    w().teleportObject(*unit, w().frame, startX + 90, startY + 90);
+                else
+                    unit->health = static_cast<std::uint16_t>(unit->maxHealth / 2);
+                const float awayX = unit->x, awayY = unit->y;
+                // The pointer on open floor away from everyone.
+                pd.cursorX = awayX - 120;
+                pd.cursorY = awayY + 40;
+                Bytes ask{0x79};
+                qor::appendU32(ask, id);
+                for (int i = 0; i < 4; ++i)
+                    qor::appendU32(ask, 0);
+                ask.push_back(slot.flag ? 1 : 0);
+                client->send(ask);
+                turns(40);
+                unit = unitOf(*client);
+                ASSERT_NE(unit, nullptr);
+                if (id == 4) {
+                    EXPECT_NE(std::hypot(unit->x - awayX, unit->y - awayY), 0.0f) << "Blink moved him";
+                    EXPECT_LT(std::hypot(unit->x - startX, unit->y - startY), 70.0f) << "back where the stage began";
+                } else {
+                    EXPECT_GT(unit->health, unit->maxHealth / 2) << "Lesser Heal closed his wounds";
+                }
+                ++pressed;
+            }
+            EXPECT_GT(pressed, 0) << "a slot of what he knows";
+        }
+    }
+}
+
 // A new guest with no character file of his own uploads an empty section
 // list, as this program's client does: he comes into the quest as a new
 // character of his class, with its first spells, and is no longer loading.
@@ -514,9 +613,9 @@ TEST_F(FixtureQuestPlayTest, APartyOfTwoArrivesAtTheSecondStageWholeAndUnhurt) {
         const ServerObject* u = unitOf(*c);
         ASSERT_NE(u, nullptr);
         EXPECT_FALSE(u->hasFlag(object_flag::DEAD));
-        // Nothing stands on him: at most a stray blow, not the third of his
-        // health a creature at the arrival took in three seconds.
-        EXPECT_GE(u->health, u->maxHealth * 9 / 10) << "barely touched in the first five seconds";
+        // Nothing reaches him: a player set down beside the start once
+        // stood within a corner creature's sight and was bitten.
+        EXPECT_EQ(u->health, u->maxHealth) << "untouched in the first five seconds";
     }
 }
 

@@ -172,16 +172,16 @@ TEST_F(GameScreensTest, TheCommandLinesMenuOpensOnceInTheGame) {
     EXPECT_TRUE(log.has("quit menu: open (network game)"));
 }
 
-// Shown once in any game but on a quest's chat map (both flags), and never
-// with --no-motd: a chat map's guests and a quest's players read it too.
-TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceButOnAQuestsChatMap) {
+// Shown once in any game but a quest's (its chat map's and its stages'),
+// and never with --no-motd: a chat map's guests read it too.
+TEST_F(GameScreensTest, TheMessageOfTheDayShowsOnceButInAQuest) {
     struct Case {
         std::uint32_t flags;
         bool noMotd;
         bool shown;
     };
     for (const Case& c :
-         {Case{0x2000, false, true}, Case{0x2000 | 0x1000, false, true}, Case{0x2000 | 0x80, false, true},
+         {Case{0x2000, false, true}, Case{0x2000 | 0x1000, false, false}, Case{0x2000 | 0x80, false, true},
           Case{0x2000 | 0x80 | 0x1000, false, false}, Case{0x2000, true, false}}) {
         inGame(c.flags);
         app.process.options.noMotd = c.noMotd;
@@ -220,6 +220,26 @@ TEST_F(GameScreensTest, AModesFakeScreenDropsTheMessageOfTheDayHeldBack) {
     ASSERT_FALSE(app.game.quitMenu->showing());
     gameScreensFrame(app.game, app.front, 1024, 768);
     EXPECT_FALSE(app.game.motdWindow->isOpen());
+}
+
+// The quest host's message of the day, sent as he arrived on the chat map,
+// comes in while the quest's pages cover the game (the quit menu here):
+// once they are gone the quest's first stage plays, and it never opens
+// over it.
+TEST_F(GameScreensTest, AMessageOfTheDayHeldBackIntoAQuestNeverOpens) {
+    inGame(0x2000 | 0x80);
+    app.game.session->motd = "one\r\n";
+    app.game.session->motdNew = true;
+    escape();
+    ASSERT_TRUE(app.game.quitMenu->showing());
+    gameScreensFrame(app.game, app.front, 1024, 768);
+    EXPECT_FALSE(app.game.motdWindow->isOpen());
+    app.game.session->client.world.gameFlags = 0x2000 | 0x1000;
+    escape();
+    ASSERT_FALSE(app.game.quitMenu->showing());
+    gameScreensFrame(app.game, app.front, 1024, 768);
+    EXPECT_FALSE(app.game.motdWindow->isOpen());
+    EXPECT_FALSE(app.game.session->motdNew);
 }
 
 TEST_F(GameScreensTest, TheRankKeyAndTheWinnersReport) {

@@ -65,5 +65,49 @@ TEST(Qorcore, AHostedChatMapsGameOpensTheServerOptionsByItself) {
     EXPECT_EQ(countLines(text, "server options: open on the chat map So_Druid"), 1u) << text;
 }
 
+// Once the host has chosen, the game goes on on the chosen map without the
+// options: on an arena map after the chat map they stay shut (the client's
+// flags, still the chat map's for a moment, once opened them again), and a
+// game mode's lobby on the chat map never opens them by itself.
+TEST(Qorcore, TheServerOptionsOpenByThemselvesOnlyOnAChatMapOfTheHostsOwnGame) {
+    qor::testdata::TempFolder game("qor-game"), home("qor-home");
+    ASSERT_EQ(runProgram(TESTDATA_PROGRAM, {game.path().string()}), 0);
+    const std::map<std::string, std::string> env = quietEnvironment(home.path());
+    struct Run {
+        const char* what;
+        std::vector<std::string> args;
+        const char* arrived; // the map the run ends on
+        std::size_t opened;
+    };
+    const std::vector<Run> runs = {
+        {"chat map, then Estate", {"--host", "So_Druid", "--console", "wait 2500;load Estate"}, "Estate.map", 1},
+        {"the Tide's lobby", {"--host-mod", "tide"}, "ZUD_LOB.map", 0},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        const auto log = home / (std::string(run.what).substr(0, 4) + "-log.txt");
+        std::vector<std::string> args = {"--game-dir",
+                                         game.path().string(),
+                                         "--host-port",
+                                         "0",
+                                         "--host-loopback",
+                                         "--no-lan",
+                                         "--no-zirv",
+                                         "--no-gpu",
+                                         "--no-audio",
+                                         "--log",
+                                         log.string(),
+                                         "--screenshot",
+                                         (home / "s.png").string(),
+                                         "--shot-after",
+                                         "7"};
+        args.insert(args.end(), run.args.begin(), run.args.end());
+        ASSERT_EQ(runProgram(QORCORE_PROGRAM, args, env), 0) << readText(log);
+        const std::string text = readText(log);
+        EXPECT_NE(text.find(std::string("\n[in game] ") + run.arrived + "\n"), std::string::npos) << text;
+        EXPECT_EQ(countLines(text, "server options: open"), run.opened) << text;
+    }
+}
+
 } // namespace
 } // namespace qorsdl
