@@ -341,6 +341,10 @@ bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::Play
     w.seams->lasting->stopLastingSpells(fight, player, 0);
     w.seams->combat->curePoison(w, player);
     pd.reportedHealth = pd.reportedMana = -1;
+    // The character starts unplaced: the polygon he stands in is taken
+    // quietly at his next move, without the exit and entry handlers of the
+    // region he was in before the file.
+    pd.region = 0xDEADFACE;
     const std::size_t queued = w.clientMessages.size();
     bool refused = false;
     try {
