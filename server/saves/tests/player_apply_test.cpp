@@ -197,15 +197,19 @@ TEST_F(ApplyTest, AnItemTheWorldRefusesTakesEveryCarriedItemAway) {
 
 // The character comes back unplaced, whether the file took or an item of it
 // was refused: his next move takes the polygon he stands in without running
-// the handlers of the region he stood in before.
-TEST_F(ApplyTest, AnAppliedCharacterStartsUnplaced) {
+// the handlers of the region he stood in before; and his state goes to every
+// client again.
+TEST_F(ApplyTest, AnAppliedCharacterStartsUnplacedAndIsReportedAfresh) {
     ServerObject& a = hero();
     carry(a, "RedPotion");
     const PlayerFile file = collect(a);
     ServerObject& b = hero();
     b.playerData->region = 2;
+    b.resendMask = 0;
     ASSERT_TRUE(apply(b, file));
     EXPECT_EQ(b.playerData->region, 0xDEADFACEu);
+    // Every client is sent the unit's state again.
+    EXPECT_EQ(b.resendMask, -1);
     ServerObject& c = hero();
     c.playerData->region = 3;
     world.respawnTypes["RedPotion"] = 1;
