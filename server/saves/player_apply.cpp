@@ -107,6 +107,7 @@ void applyStatus(Fight& fight, ServerObject& player, const qor::player::Status& 
           static_cast<std::uint8_t>(xp >> 24)});
     if (s.version >= 2)
         player.facing = b.lateWord;
+    player.resendMask = -1;
 }
 
 void applySpellbook(Fight& fight, ServerObject& player, const qor::player::Spellbook& book) {
@@ -341,6 +342,12 @@ bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::Play
     w.seams->lasting->stopLastingSpells(fight, player, 0);
     w.seams->combat->curePoison(w, player);
     pd.reportedHealth = pd.reportedMana = -1;
+    // The character starts unplaced: the polygon he stands in is taken
+    // quietly at his next move, without the exit and entry handlers of the
+    // region he was in before the file.
+    pd.region = 0xDEADFACE;
+    // Every client hears the unit's state afresh.
+    player.resendMask = -1;
     const std::size_t queued = w.clientMessages.size();
     bool refused = false;
     try {

@@ -195,6 +195,28 @@ TEST_F(ApplyTest, AnItemTheWorldRefusesTakesEveryCarriedItemAway) {
     EXPECT_EQ(world.objectById(d.inventory[0])->linkId, world.nextScriptId - 1);
 }
 
+// The character comes back unplaced, whether the file took or an item of it
+// was refused: his next move takes the polygon he stands in without running
+// the handlers of the region he stood in before; and his state goes to every
+// client again.
+TEST_F(ApplyTest, AnAppliedCharacterStartsUnplacedAndIsReportedAfresh) {
+    ServerObject& a = hero();
+    carry(a, "RedPotion");
+    const PlayerFile file = collect(a);
+    ServerObject& b = hero();
+    b.playerData->region = 2;
+    b.resendMask = 0;
+    ASSERT_TRUE(apply(b, file));
+    EXPECT_EQ(b.playerData->region, 0xDEADFACEu);
+    // Every client is sent the unit's state again.
+    EXPECT_EQ(b.resendMask, -1);
+    ServerObject& c = hero();
+    c.playerData->region = 3;
+    world.respawnTypes["RedPotion"] = 1;
+    EXPECT_FALSE(apply(c, file));
+    EXPECT_EQ(c.playerData->region, 0xDEADFACEu);
+}
+
 // A carried glyph names the objects it was aimed at in the world it was
 // saved in: brought back, it names none of this world's.
 TEST_F(ApplyTest, ARestoredItemRefersToNothingOfTheWorldItWasSavedIn) {
