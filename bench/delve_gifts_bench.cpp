@@ -6,6 +6,7 @@
 #include "modes/common/watchers.h"
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "server/host/game_host.h"
 #include "server/host/tests/udp_host_loop.h"
 #include "server/world/world.h"
@@ -155,7 +156,7 @@ void delvePumpBotBoss(benchmark::State& state) {
     };
     const std::uint32_t deadline = clock.ms() + 30000;
     while (clock.ms() < deadline &&
-           (g->director->botBossName().empty() || g->director->guardianId() == 0 ||
+           (qor::server::DelveDirectorTestAccess::botBossName(*g->director).empty() || g->director->guardianId() == 0 ||
             !w.objectById(g->director->guardianId()) || !w.objectById(g->director->guardianId())->playerData)) {
         hostFrame();
         g->director->pumpBotBoss();
@@ -173,7 +174,7 @@ void delvePumpBotBoss(benchmark::State& state) {
         state.ResumeTiming();
         g->director->pumpBotBoss();
     }
-    state.counters["champion"] = g->director->botBossName().empty() ? 0 : 1;
+    state.counters["champion"] = qor::server::DelveDirectorTestAccess::botBossName(*g->director).empty() ? 0 : 1;
 }
 BENCHMARK(delvePumpBotBoss)->Unit(benchmark::kMicrosecond)->Iterations(150);
 

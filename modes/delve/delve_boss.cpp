@@ -345,10 +345,6 @@ void DelveDirector::pumpBotBoss() {
         botBoss_.reset();
 }
 
-std::string DelveDirector::botBossName() const {
-    return botBoss_ && !botBoss_->dismissed ? botBoss_->name : std::string();
-}
-
 bool DelveDirector::isBotBoss(std::string_view name) const {
     return botBoss_ && name == botBoss_->name;
 }

@@ -217,7 +217,6 @@ public:
     std::int32_t blessingsGroup() const { return blessingsGroup_; }
     // The champion guardian (delve_boss.cpp).
     void runBotBoss(GameHost& host);
-    std::string botBossName() const;
     // Altars, shrines and blessings (delve_altars.cpp).
     void runAltar(GameHost& host);
     void atAltar(const WatchEvent& event);

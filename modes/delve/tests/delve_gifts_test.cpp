@@ -5,6 +5,7 @@
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
 #include "modes/delve/tests/blessing_offer.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "modes/delve_data/delve_data.h"
 
 #include "qor/crypto/key_table.h"
@@ -120,7 +121,7 @@ protected:
             return {};
         host->world().frame = 100;
         frame();
-        return director->botBossName();
+        return DelveDirectorTestAccess::botBossName(*director);
     }
     ServerObject* zombie(float x, float y, std::uint16_t most) {
         ServerObject* z = host->world().createObject(things, "Zombie", x, y);
@@ -240,7 +241,7 @@ TEST_F(DelveGiftsTest, AChampionThatNeverComesIsReplacedByTheCreature) {
     ASSERT_NE(addPlayer(1, u"Anna"), nullptr);
     host->world().frame = 100;
     frame();
-    const std::string name = director->botBossName();
+    const std::string name = DelveDirectorTestAccess::botBossName(*director);
     ASSERT_FALSE(name.empty());
     EXPECT_NE(name, "Anna");
     const auto& allowed = host->accessSettings().allowList;
@@ -248,9 +249,9 @@ TEST_F(DelveGiftsTest, AChampionThatNeverComesIsReplacedByTheCreature) {
     EXPECT_EQ(director->guardianId(), 0u);
     host->world().frame = 101 + delveData().every.championWait - 1;
     frame(); // not yet past the wait
-    EXPECT_EQ(director->botBossName(), name);
+    EXPECT_EQ(DelveDirectorTestAccess::botBossName(*director), name);
     frame();
-    EXPECT_TRUE(director->botBossName().empty()) << "dismissed";
+    EXPECT_TRUE(DelveDirectorTestAccess::botBossName(*director).empty()) << "dismissed";
     const auto& after = host->accessSettings().allowList;
     EXPECT_TRUE(std::find(after.begin(), after.end(), name) == after.end());
     frame();
@@ -276,7 +277,7 @@ TEST_F(DelveGiftsTest, AChampionThatNeverComesAfterTheGuardianFellIsNotReplaced)
     frame();
     frame();
     EXPECT_EQ(livingZombies(), 0u) << "no creature placed after the guardian fell";
-    EXPECT_EQ(director->botBossName(), name) << "left to the next level's begin";
+    EXPECT_EQ(DelveDirectorTestAccess::botBossName(*director), name) << "left to the next level's begin";
     EXPECT_FALSE(toldAll("The champion never came"));
 }
 
@@ -295,7 +296,7 @@ TEST_F(DelveGiftsTest, ASocketThatWillNotOpenLeavesTheCreatureGuardian) {
     director->setLevelSerial(1);
     ASSERT_NE(addPlayer(1, u"Anna"), nullptr);
     frame();
-    EXPECT_TRUE(director->botBossName().empty());
+    EXPECT_TRUE(DelveDirectorTestAccess::botBossName(*director).empty());
     frame();
     const ServerObject* g = host->world().objectById(director->guardianId());
     ASSERT_NE(g, nullptr) << "the creature guards at once";
@@ -303,7 +304,7 @@ TEST_F(DelveGiftsTest, ASocketThatWillNotOpenLeavesTheCreatureGuardian) {
     // No second champion is tried on this level.
     for (int i = 0; i < 3; ++i)
         frame();
-    EXPECT_TRUE(director->botBossName().empty());
+    EXPECT_TRUE(DelveDirectorTestAccess::botBossName(*director).empty());
     EXPECT_EQ(livingZombies(), 1u);
 }
 
@@ -372,9 +373,9 @@ TEST_F(DelveGiftsTest, TheChampionTakesATeamOfItsOwnWhenOneIsFree) {
         const std::uint32_t down = w.frame;
         w.frame = down + delveData().every.championFallen - 1;
         frame();
-        EXPECT_FALSE(director->botBossName().empty()) << "not yet";
+        EXPECT_FALSE(DelveDirectorTestAccess::botBossName(*director).empty()) << "not yet";
         frame();
-        EXPECT_TRUE(director->botBossName().empty());
+        EXPECT_TRUE(DelveDirectorTestAccess::botBossName(*director).empty());
         EXPECT_EQ(findTeam(w, 2), nullptr);
         EXPECT_EQ(unit->team, 0);
         EXPECT_NE(findTeam(w, 1), nullptr) << "only its own team goes";

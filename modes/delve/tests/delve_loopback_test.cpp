@@ -7,6 +7,7 @@
 #include "modes/delve/delve_host.h"
 #include "modes/delve/delve_mode.h"
 #include "modes/delve/tests/blessing_offer.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "modes/records/delve_records.h"
 
 #include "client/headless_client.h"
@@ -349,8 +350,8 @@ TEST_F(DelveChampionLoopback, TheChampionJoinsFallsAndGoes) {
     ASSERT_TRUE(enterTheFirstLevel());
     ASSERT_EQ(director->level().room, kRoomGuardian);
     ASSERT_TRUE(director->level().botBoss.has_value()) << director->level().boss;
-    ASSERT_TRUE(pumpUntil([&] { return !director->botBossName().empty(); }, 20));
-    const std::string name = director->botBossName();
+    ASSERT_TRUE(pumpUntil([&] { return !DelveDirectorTestAccess::botBossName(*director).empty(); }, 20));
+    const std::string name = DelveDirectorTestAccess::botBossName(*director);
     EXPECT_TRUE(std::find(host->accessSettings().allowList.begin(), host->accessSettings().allowList.end(), name) !=
                 host->accessSettings().allowList.end());
     ServerObject* champion = nullptr;
@@ -380,7 +381,7 @@ TEST_F(DelveChampionLoopback, TheChampionJoinsFallsAndGoes) {
     EXPECT_TRUE(director->gateIds().empty()) << "shut while it stands";
     champion->health = 0;
     ASSERT_TRUE(pumpUntil([&] { return director->gateIds().size() == 2; }, 20));
-    ASSERT_TRUE(pumpUntil([&] { return director->botBossName().empty(); }, 20)) << "dismissed";
+    ASSERT_TRUE(pumpUntil([&] { return DelveDirectorTestAccess::botBossName(*director).empty(); }, 20)) << "dismissed";
     const auto allowed = host->accessSettings().allowList;
     EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), name) == allowed.end());
     EXPECT_EQ(findTeam(host->world(), teamId), nullptr) << "its team gone with it";
