@@ -453,7 +453,7 @@ qor_layer(qorsdl_browser    DIR qorsdl/src/browser ALLOWS SDL3::SDL3 fmt::fmt qo
 # The hosting services' rules: server settings, the listing decision, the bots' set-up.
 qor_layer(qorsdl_hosting    DIR qorsdl/src/hosting ALLOWS qor_core qor_config)
 # The front menus: screens, dialogs, characters, save slots, scripted input.
-qor_layer(qorsdl_menus      DIR qorsdl/src/menus ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_things qor_tables qor_strings
+qor_layer(qorsdl_menus      DIR qorsdl/src/menus ALLOWS SDL3::SDL3 fmt::fmt qor_core qor_config qor_things qor_tables qor_strings
                                                     qor_player qor_client qor_net qor_lobby qorsdl_draw qorsdl_gui qorsdl_browser qorsdl_console
                                                     qorsdl_mode_screens qor_modes_registry qor_mode_loader)
 # The host's settings window over the running game; its callbacks over the in-process host.

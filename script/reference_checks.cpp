@@ -77,14 +77,13 @@ struct Work {
     }
 };
 
-// The distance when it is at most `limit`, else limit + 1. Only the cells
-// within `limit` of the table's diagonal are computed: a cell further off
-// is past the limit whatever the bytes, as each step off the diagonal costs
-// one. So two names that share a long beginning cost their length times the
+} // namespace
+
+// Only the cells within `limit` of the table's diagonal are computed: a
+// cell further off is past the limit whatever the bytes, as each step off
+// the diagonal costs one. So two names that share a long beginning cost their length times the
 // band's width, not their lengths multiplied. The search also stops once
 // two rows running are past the limit (a swap reaches two rows back).
-// `rows` is room the caller keeps between calls; `cells` counts the cells
-// computed.
 std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t limit, std::vector<std::size_t>& rows,
                             std::uint64_t& cells) {
     const std::size_t m = a.size();
@@ -133,9 +132,9 @@ std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t 
     return std::min(previous[n], over);
 }
 
-// suggestNames, spending its work from `work`: once that is spent the
-// search stops and gives no names.
-std::vector<std::string> closeNames(const ValueSet& list, std::string_view name, std::size_t limit, Work work) {
+std::vector<std::string> closeNames(const ValueSet& list, std::string_view name, std::size_t limit,
+                                    std::uint64_t* spent, std::uint64_t budget) {
+    Work work{spent, budget};
     std::vector<std::string> names;
     if (list.entries.empty() || limit == 0)
         return names;
@@ -187,6 +186,8 @@ std::vector<std::string> closeNames(const ValueSet& list, std::string_view name,
     return names;
 }
 
+namespace {
+
 std::optional<std::string> referenceMessage(const NameLists& lists, unsigned builtinIndex, std::size_t argumentPosition,
                                             std::string_view name, Work work) {
     std::optional<RefKind> kind = argumentRefKind(builtinIndex, argumentPosition);
@@ -203,7 +204,7 @@ std::optional<std::string> referenceMessage(const NameLists& lists, unsigned bui
     message += sentence(*kind, name, *list);
     if (list->note(name))
         return message;
-    std::vector<std::string> close = closeNames(*list, name, 3, work);
+    std::vector<std::string> close = closeNames(*list, name, 3, work.spent, work.budget);
     if (!close.empty()) {
         message += "; did you mean ";
         for (std::size_t i = 0; i < close.size(); ++i) {
@@ -217,21 +218,6 @@ std::optional<std::string> referenceMessage(const NameLists& lists, unsigned bui
 }
 
 } // namespace
-
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> rows;
-    std::uint64_t cells = 0;
-    return boundedDistance(a, b, std::max(a.size(), b.size()), rows, cells);
-}
-
-std::vector<std::string> suggestNames(const ValueSet& list, std::string_view name, std::size_t limit) {
-    return closeNames(list, name, limit, Work{});
-}
-
-std::optional<std::string> checkReference(const NameLists& lists, unsigned builtinIndex, std::size_t argumentPosition,
-                                          std::string_view name) {
-    return referenceMessage(lists, builtinIndex, argumentPosition, name, Work{});
-}
 
 std::optional<std::string> ReferenceChecks::check(unsigned builtinIndex, std::size_t argumentPosition,
                                                   std::string_view name) {

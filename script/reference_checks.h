@@ -15,16 +15,16 @@
 
 namespace qor::script {
 
-// None when there is nothing to say: the argument names no kind, no list of
-// its kind is available, or the name is in it.
-std::optional<std::string> checkReference(const NameLists& lists, unsigned builtinIndex, std::size_t argumentPosition,
-                                          std::string_view name);
+// The optimal string alignment distance of a and b, with A-Z equal to a-z,
+// when it is at most `limit`, else limit + 1. `rows` is room the caller
+// keeps between calls; `cells` counts the distance table's cells computed.
+std::size_t boundedDistance(std::string_view a, std::string_view b, std::size_t limit, std::vector<std::size_t>& rows,
+                            std::uint64_t& cells);
 
-// Up to `limit` names of `list` close to `name`, best first.
-std::vector<std::string> suggestNames(const ValueSet& list, std::string_view name, std::size_t limit);
-
-// The optimal string alignment distance, with A-Z equal to a-z.
-std::size_t editDistance(std::string_view a, std::string_view b);
+// Up to `limit` names of `list` close to `name`, best first. With `spent`,
+// the search adds its work there and gives no names once it passes `budget`.
+std::vector<std::string> closeNames(const ValueSet& list, std::string_view name, std::size_t limit,
+                                    std::uint64_t* spent = nullptr, std::uint64_t budget = 0);
 
 // The checks of one compile. A name asked again gets the answer it had, and
 // the search for close names is bounded by the work it does: the distance
@@ -40,7 +40,8 @@ public:
 
     explicit ReferenceChecks(const NameLists& lists, std::uint64_t workBudget = defaultWorkBudget)
         : lists_(lists), budget_(workBudget) {}
-    // As checkReference.
+    // None when there is nothing to say: the argument names no kind, no list
+    // of its kind is available, or the name is in it; else the sentence.
     std::optional<std::string> check(unsigned builtinIndex, std::size_t argumentPosition, std::string_view name);
     // The work spent so far.
     std::uint64_t work() const { return spent_; }

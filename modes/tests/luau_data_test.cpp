@@ -5,6 +5,7 @@
 #include "modes/script/luau_vm.h"
 
 #include "qor/core/rounding.h"
+#include "qor/core/tests/rounding_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -30,10 +30,6 @@ void restoreRounding(int saved) {
     _mm_setcsr(static_cast<unsigned>(saved));
 }
 
-bool truncationOn() {
-    return (_mm_getcsr() & kRoundingBits) == kRoundingBits;
-}
-
 double sinNearest(double x) {
     const unsigned word = _mm_getcsr();
     if ((word & kRoundingBits) == 0)

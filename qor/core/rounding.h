@@ -27,9 +27,6 @@ int setTruncation(bool on);
 // it stands. Callers skip it when the saved value is -1.
 void restoreRounding(int saved);
 
-// True when the thread rounds toward zero (both rounding-control bits set).
-bool truncationOn();
-
 // The C library's sin and cos, computed under round-to-nearest whatever the
 // thread's mode; the mode is the same afterwards.
 double sinNearest(double x);

@@ -2,15 +2,6 @@
 
 #include <utility>
 
-namespace qor {
-
-std::ofstream& logFileStream() {
-    static std::ofstream stream;
-    return stream;
-}
-
-} // namespace qor
-
 namespace qor::net {
 
 void PortMapperRetirements::joinAll() {
@@ -73,7 +64,6 @@ namespace {
 // Build every object before main whenever this file is part of the program, so
 // that none is first made on some worker thread in the middle of the run.
 [[maybe_unused]] const bool kBuiltBeforeMain = [] {
-    qor::logFileStream();
     qor::net::portMapperRetirements();
     qor::script::problemReceiverSlot();
     return true;

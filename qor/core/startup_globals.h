@@ -4,26 +4,18 @@
 // single instance, built in its initial state before its owner first needs it,
 // and destroyed at exit. Their owners supply the locking discipline and must be
 // done with them before the process exits.
-// Kept here, below every library, until their owners exist: the log set-up of
-// the application, the network's port mapper and the map-script host.
+// Kept here, below every library, for their owners: the network's port mapper
+// and the map-script host. (The log file stream is the application's own log
+// state's.)
 
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
-
-namespace qor {
-
-// The log file stream, not open until the log set-up opens "qorcore-log.txt"
-// on it; every log line is written to it.
-std::ofstream& logFileStream();
-
-} // namespace qor
 
 namespace qor::net {
 

@@ -247,16 +247,6 @@ std::vector<std::uint8_t> qxzImageOf(const std::vector<std::uint8_t>& mapImage) 
     return std::move(qxz.bytes);
 }
 
-void writeFileViaTmp(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string_view label) {
-    std::unique_ptr<ReplacementFile> file = prepare(path, bytes, label);
-    try {
-        file->commit();
-    } catch (const std::system_error& e) {
-        throw fs::filesystem_error(std::string(label) + ": can't replace " + path.string(), file->temporary(), path,
-                                   e.code());
-    }
-}
-
 namespace {
 
 // The folders create_directories would make for `dir`, deepest first.

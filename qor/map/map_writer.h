@@ -54,12 +54,6 @@ std::vector<std::uint8_t> qxzImageOf(const std::vector<std::uint8_t>& mapImage);
 std::filesystem::path saveMapFiles(const std::filesystem::path& folder, std::string_view name, const MapImages& images,
                                    std::string_view label, std::optional<std::string_view> sidecar = std::nullopt);
 
-// Replaces one file through the temporary file "<path>.tmp" beside it (a
-// linked file's beside the file the link names; a stale one is reused); a
-// failure leaves the old file as it was. FormatError "<label>: can't write
-// <path>.tmp", or the file system's error when the rename fails.
-void writeFileViaTmp(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string_view label);
-
 // encodeMap, enciphered, written through a temporary file (saved games).
 void writeMapFile(const std::filesystem::path& path, const MapFile& map, const things::ThingDb& things,
                   const StockKeys& keys = {});

@@ -58,13 +58,14 @@ constexpr std::array<std::size_t, xferKindCount> rowAlternatives = {{
 #undef QOR_XFER_KIND
 }};
 
-consteval bool everyRowAtItsAlternative() {
-    for (std::size_t i = 0; i < rowAlternatives.size(); ++i)
-        if (rowAlternatives[i] != i)
-            return false;
-    return true;
-}
-static_assert(everyRowAtItsAlternative(), "xfer_kinds.def lists a kind twice");
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < rowAlternatives.size(); ++i)
+            if (rowAlternatives[i] != i)
+                return false;
+        return true;
+    }(),
+    "xfer_kinds.def lists a kind twice");
 
 } // namespace
 

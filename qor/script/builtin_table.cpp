@@ -272,13 +272,14 @@ constexpr std::array<NameEntry, kNameCount> kNameIndex = [] {
     return entries;
 }();
 
-constexpr bool namesAreUnique() {
-    for (std::size_t i = 1; i < kNameIndex.size(); ++i)
-        if (kNameIndex[i - 1].name == kNameIndex[i].name)
-            return false;
-    return true;
-}
-static_assert(namesAreUnique(), "two builtins share a name");
+static_assert(
+    [] {
+        for (std::size_t i = 1; i < kNameIndex.size(); ++i)
+            if (kNameIndex[i - 1].name == kNameIndex[i].name)
+                return false;
+        return true;
+    }(),
+    "two builtins share a name");
 
 } // namespace
 

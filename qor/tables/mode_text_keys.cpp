@@ -159,8 +159,8 @@ namespace {
 constexpr std::size_t kTideSlots = 2;
 constexpr std::size_t kDelveSlots = 8;
 
-template <std::size_t N>
-constexpr bool slotsInRowOrder(const std::array<TextLine, N>& lines, std::size_t slots) {
+// Each table's slots are numbered in row order, every slot once.
+constexpr auto slotsInRowOrder = [](const auto& lines, std::size_t slots) {
     std::size_t next = 0;
     for (const TextLine& line : lines)
         if (line.slot) {
@@ -169,7 +169,7 @@ constexpr bool slotsInRowOrder(const std::array<TextLine, N>& lines, std::size_t
             ++next;
         }
     return next == slots;
-}
+};
 static_assert(slotsInRowOrder(kTideTextLines, kTideSlots));
 static_assert(slotsInRowOrder(kDelveTextLines, kDelveSlots));
 

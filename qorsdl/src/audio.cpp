@@ -122,15 +122,8 @@ std::vector<std::uint8_t> captureWave(const std::vector<std::int16_t>& samples, 
 }
 
 std::unique_ptr<Audio> Audio::start(const std::filesystem::path& gameFolder, const qor::things::ThingDb& db,
-                                    const std::vector<std::filesystem::path>& packFolders) {
-    std::vector<std::filesystem::path> audioFolders;
-    for (const auto& pack : packFolders) {
-        const auto folder = qor::resolveIgnoringCaseUnder(pack, "audio");
-        std::error_code ec;
-        if (std::filesystem::is_directory(folder, ec)) {
-            audioFolders.push_back(folder);
-        }
-    }
+                                    const std::vector<std::filesystem::path>& packFolders,
+                                    const std::vector<std::filesystem::path>& audioFolders) {
     std::optional<qor::audio::AudioBag> bag;
     try {
         bag.emplace(qor::audio::openAudioBag(gameFolder, audioFolders));

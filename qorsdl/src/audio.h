@@ -81,10 +81,12 @@ public:
     static constexpr std::size_t kMaxQueuedCues = 4096;
 
     // None (with a log line) when the sound bag or the device cannot be had.
-    // `packFolders`: the loaded content packs' folders, for music, dialog and
-    // replacement sounds.
+    // `packFolders`: the loaded content packs' folders, for music and dialog;
+    // `audioFolders`: their "audio" folders, in pack order, for replacement
+    // sounds.
     static std::unique_ptr<Audio> start(const std::filesystem::path& gameFolder, const qor::things::ThingDb& db,
-                                        const std::vector<std::filesystem::path>& packFolders = {});
+                                        const std::vector<std::filesystem::path>& packFolders = {},
+                                        const std::vector<std::filesystem::path>& audioFolders = {});
     ~Audio();
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;

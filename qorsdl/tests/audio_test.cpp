@@ -122,6 +122,31 @@ TEST_F(AudioTest, PlaysAndCapturesToAWaveFile) {
     EXPECT_GT(loud, 100);
 }
 
+// A content pack's "audio" folder handed to the start replaces the bag's
+// sample: a silent "TONE.wav" there plays instead of the loud tone.
+TEST_F(AudioTest, APacksAudioFolderReplacesTheBagsSample) {
+    temp.write("pack/audio/TONE.wav", captureWave(std::vector<std::int16_t>(2 * 22050, 0), 22050));
+    auto audio = Audio::start(temp.path(), db, {temp / "pack"}, {temp / "pack" / "audio"});
+    ASSERT_NE(audio, nullptr);
+    const auto capture = temp / "capture.wav";
+    audio->setCapture(capture);
+    audio->playNamed("chainpull", 100);
+    audio->update();
+    for (int i = 0; i < 100 && audio->capturedSamples() < 4096; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        audio->update();
+    }
+    audio.reset();
+    const auto bytes = qor::readFile(capture);
+    ASSERT_GT(bytes.size(), 44U + 4096U);
+    int loud = 0;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        const auto s = static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8));
+        loud += std::abs(s) > 1000 ? 1 : 0;
+    }
+    EXPECT_EQ(loud, 0);
+}
+
 TEST_F(AudioTest, CuesRunInOrderAndFarOrExcessCuesAreDropped) {
     auto audio = Audio::start(temp.path(), db);
     ASSERT_NE(audio, nullptr);

@@ -7,6 +7,7 @@
 #include "script/name_references.h"
 #include "script/reference_checks.h"
 #include "script/reference_completion.h"
+#include "script/tests/reference_check_calls.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "qor/script/builtin_table.h"
 #include "script/name_references.h"
 #include "script/reference_checks.h"
+#include "script/tests/reference_check_calls.h"
 
 #include <gtest/gtest.h>
 

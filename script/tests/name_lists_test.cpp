@@ -3,6 +3,7 @@
 #include "qor/strings/string_table.h"
 #include "qor/things/thing_db.h"
 #include "script/reference_checks.h"
+#include "script/tests/reference_check_calls.h"
 
 #include <gtest/gtest.h>
 

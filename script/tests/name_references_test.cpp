@@ -1,6 +1,7 @@
 #include "script/name_references.h"
 #include "script/reference_checks.h"
 #include "script/reference_completion.h"
+#include "script/tests/reference_check_calls.h"
 
 #include "qor/script/builtin_table.h"
 #include "script/compile.h"

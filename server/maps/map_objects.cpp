@@ -107,9 +107,10 @@ std::uint32_t placeNode(World& world, Placement& ctx, const qor::map::ObjectNode
     const bool reserved =
         std::find(world.reservedIds.begin(), world.reservedIds.end(), extent) != world.reservedIds.end();
     if (extent == 0 || extent > largestMapId || world.objects.count(extent) || reserved) {
+        // The object takes a fresh id and answers for its extent.
         object.id = world.newObjectId();
         if (extent != 0 && extent != object.id)
-            world.registerExtent(object);
+            world.setLinkId(object, extent);
     }
     if (holder == 0) {
         object.flags &= 0x35E9FEDBu;

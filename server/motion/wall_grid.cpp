@@ -257,7 +257,8 @@ int World::wallHitInCell(std::int32_t cx, std::int32_t cy, const Segment& segmen
     const std::size_t index = WallRecords::gridIndex(cx, cy);
     if (!wallRecords.gridHas(index))
         return 0;
-    const std::int32_t shape = blockingShape(*this, *wallRecords.gridRecord(index), cx, cy, segment, mode);
+    // The shape as the rays read it, from the wall shape table.
+    const std::int32_t shape = tableShape(*this, wallShapeTable()[index], cx, cy, segment, mode);
     return shape < 0 ? 0 : shapeHits(shape, cx, cy, segment, out);
 }
 
@@ -324,10 +325,14 @@ struct Ray {
 // loop stays small.
 [[gnu::noinline]] bool hitsCellCalled(const World& w, std::int32_t cx, std::int32_t cy, const Ray& ray,
                                       std::uint32_t mode, RayHit* out) {
-    const std::int32_t shape = rayShape(w, cx, cy, ray, mode);
     std::array<RayPoint, 2> points;
-    if (shape < 0 || shapeHits(shape, cx, cy, ray.segment, points) == 0)
+    if (ray.shapes) {
+        if (w.wallHitInCell(cx, cy, ray.segment, points, mode) == 0)
+            return false;
+    } else if (const std::int32_t shape = rayShape(w, cx, cy, ray, mode);
+               shape < 0 || shapeHits(shape, cx, cy, ray.segment, points) == 0) {
         return false;
+    }
     if (out)
         *out = {points[0].x, points[0].y, cx, cy};
     return true;

@@ -45,23 +45,23 @@ constexpr std::array<std::uint8_t, wallFacingCount> arms{
     1 | 4,     // 12 window NW-SE
 };
 
-constexpr bool tableFollowsArms() {
-    for (int standing = 0; standing < wallFacingCount; ++standing) {
-        for (int added = 0; added < wallFacingCount; ++added) {
-            const int joined = joinTable[standing][added];
-            const int wanted = arms[standing] | arms[added];
-            if ((arms[added] & ~arms[standing]) == 0) {
-                if (joined != standing)
+static_assert(
+    [] {
+        for (int standing = 0; standing < wallFacingCount; ++standing) {
+            for (int added = 0; added < wallFacingCount; ++added) {
+                const int joined = joinTable[standing][added];
+                const int wanted = arms[standing] | arms[added];
+                if ((arms[added] & ~arms[standing]) == 0) {
+                    if (joined != standing)
+                        return false;
+                } else if (joined > 10 || arms[joined] != wanted) {
                     return false;
-            } else if (joined > 10 || arms[joined] != wanted) {
-                return false;
+                }
             }
         }
-    }
-    return true;
-}
-
-static_assert(tableFollowsArms(), "the wall-joining table must follow the arms of each facing");
+        return true;
+    }(),
+    "the wall-joining table must follow the arms of each facing");
 
 } // namespace
 

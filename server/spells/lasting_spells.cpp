@@ -76,13 +76,6 @@ void lastingEnd(Fight& fight, DurationSpell& record) {
         fight.world.seams->lasting->lastingEnd(fight, record);
 }
 
-Iterator positionOf(LastingSpellList& list, const DurationSpell& record) {
-    for (auto it = list.records.begin(); it != list.records.end(); ++it)
-        if (&*it == &record)
-            return it;
-    return list.records.end();
-}
-
 // The end effects of a removal; whether the record may leave the list now.
 bool removalEffects(Fight& fight, DurationSpell& record) {
     World& w = fight.world;
@@ -117,17 +110,6 @@ bool removalEffects(Fight& fight, DurationSpell& record) {
     return true;
 }
 
-// Removes the record at `it`; returns the position after it (the list may
-// have changed meanwhile).
-Iterator removeAt(Fight& fight, Iterator it) {
-    LastingSpellList& list = fight.world.lastingSpells;
-    if (it->removePending || it->removing)
-        return std::next(it);
-    if (!removalEffects(fight, *it))
-        return std::next(it);
-    return list.records.erase(it);
-}
-
 } // namespace
 
 namespace Spells {
@@ -155,7 +137,7 @@ bool startLasting(Fight& fight, std::uint32_t spell, ServerObject* owner, Server
     if (caster)
         endLastingOf(fight, spell, *caster);
     for (auto it = list.records.begin(); it != list.records.end();)
-        it = it->ended ? removeAt(fight, it) : std::next(it);
+        it = it->ended ? removeLasting(fight, it) : std::next(it);
 
     DurationSpell record;
     record.id = ++list.counter;
@@ -211,11 +193,13 @@ void stopLasting(Fight& fight, DurationSpell& record) {
     record.ended = 1;
 }
 
-void removeLasting(Fight& fight, DurationSpell& record) {
+Iterator removeLasting(Fight& fight, Iterator it) {
     LastingSpellList& list = fight.world.lastingSpells;
-    const Iterator it = positionOf(list, record);
-    if (it != list.records.end())
-        removeAt(fight, it);
+    if (it->removePending || it->removing)
+        return std::next(it);
+    if (!removalEffects(fight, *it))
+        return std::next(it);
+    return list.records.erase(it);
 }
 
 void runLasting(Fight& fight) {
@@ -228,7 +212,7 @@ void runLasting(Fight& fight) {
             continue;
         }
         if (r.ended) {
-            it = removeAt(fight, it);
+            it = removeLasting(fight, it);
             continue;
         }
         if (r.casterId) {

@@ -31,9 +31,10 @@ bool startLasting(Fight& fight, std::uint32_t spell, ServerObject* owner, Server
 // Stops one record: the spell-state report and the off effects; its end
 // effects run when it is removed.
 void stopLasting(Fight& fight, DurationSpell& record);
-// Removes one stopped record with its end effects (left listed while its own
-// frame runs).
-void removeLasting(Fight& fight, DurationSpell& record);
+// Removes the stopped record at `at` with its end effects (left listed while
+// its own frame runs); returns the position after it, as the list stands
+// once the end effects have run.
+std::list<DurationSpell>::iterator removeLasting(Fight& fight, std::list<DurationSpell>::iterator at);
 // The frame pass over the list, from the front.
 void runLasting(Fight& fight);
 

@@ -4,6 +4,7 @@
 #include "server/world/frame_scratch.h"
 #include "server/world/monster_data.h"
 #include "server/world/player_data.h"
+#include "server/world/sound_loudness.h"
 #include "server/world/world.h"
 
 #include "qor/audio/sound_names.h"
@@ -28,6 +29,7 @@ namespace qor::server {
 
 using namespace object_flag;
 using namespace object_class;
+using namespace loudness;
 
 namespace {
 
@@ -74,24 +76,6 @@ thread_local std::vector<Instance> scratchInstances;
 // A stream's run for a listener, grown to a frame's size once.
 thread_local std::vector<Instance> scratchHeld;
 
-// The truncated extent soundPan divides by, for a listener's many messages.
-std::int64_t panDivisor(float panExtent) {
-    const std::int64_t extent = qor::floatToInt32(panExtent);
-    return extent < 1 ? 1 : extent;
-}
-
-inline std::int8_t panOver(float dx, std::int64_t extent) {
-    // A place on a map truncates as the plain cast does; anything else as
-    // the x86 conversion would.
-    const std::int32_t offset = std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx);
-    // 50 offset fits 32 bits for any place on a map, where the 32-bit
-    // division gives the same quotient for a fraction of the cost.
-    const std::int64_t pan = offset >= -42949672 && offset <= 42949672
-                                 ? (offset * 50) / static_cast<std::int32_t>(extent)
-                                 : static_cast<std::int64_t>(offset) * 50 / extent;
-    return static_cast<std::int8_t>(std::clamp<std::int64_t>(pan, -128, 127));
-}
-
 // Both audio messages are the code byte, the pan byte and the word, low byte
 // first, as the codec writes them; written here in place, as a listener's
 // few hundred messages a frame cost more through a writer than their choice.
@@ -132,81 +116,6 @@ inline void writePlacedMessage(std::uint8_t* at, bool own, std::int8_t pan, std:
 }
 
 } // namespace
-
-namespace {
-
-// The multiplier that divides a 32-bit number by r exactly (the high word of
-// its product with the number; 0 where r is 1 or 100 r does not fit): a
-// choice divides by the same few ranges thousands of times a frame, and the
-// division is the slowest step of the loudness.
-inline std::uint64_t reciprocalOf(std::int32_t r) {
-    return r >= 2 && r <= 42949672 ? std::numeric_limits<std::uint64_t>::max() / static_cast<std::uint64_t>(r) + 1 : 0;
-}
-
-// panOver's pan of a whole offset, `extent` the divisor panDivisor gives:
-// fifty times any 32-bit offset is a whole number below 2^53, so its quotient
-// by a whole extent of at most 2^31, rounded once, lies closer to the true
-// quotient than the true quotient lies to any other whole number, and
-// truncates as the integer division does.
-inline std::int8_t panOfNear(std::int32_t offset, double extent) {
-    const double pan = static_cast<double>(offset) * 50 / extent;
-    // The bounds are whole: held to them before or after the truncation alike.
-    return static_cast<std::int8_t>(static_cast<std::int32_t>(std::clamp(pan, -128.0, 127.0)));
-}
-// panOver for a listener's many messages; an offset within 1e9 truncates as
-// the plain cast does.
-inline std::int8_t panFor(float dx, double extent) {
-    return panOfNear(std::fabs(dx) < 1e9f ? static_cast<std::int32_t>(dx) : qor::floatToInt32(dx), extent);
-}
-
-// The loudness at `squared` units squared from a sound of range r, for a
-// positive r and a square short of r's; `reciprocal` is reciprocalOf(r) or 0.
-inline std::int32_t loudnessWithin(std::int32_t r, double squared, std::uint64_t reciprocal = 0) {
-    const double d = std::sqrt(squared);
-    // The whole part of d reaches r exactly when d does (r is whole); NaN is out of reach.
-    if (!(d < static_cast<double>(r)))
-        return 0;
-    const std::int64_t whole = static_cast<std::int64_t>(d);
-    // 0 <= whole < r: the 32-bit division gives the same quotient when
-    // 100 r fits, and costs a fraction of the 64-bit one.
-    if (r <= 42949672) {
-        const auto n = static_cast<std::uint32_t>(r - static_cast<std::int32_t>(whole)) * 100u;
-        const auto v = reciprocal != 0
-                           ? static_cast<std::uint32_t>((static_cast<unsigned __int128>(reciprocal) * n) >> 64)
-                           : n / static_cast<std::uint32_t>(r);
-        return static_cast<std::int32_t>(std::min<std::uint32_t>(v, 100));
-    }
-    const std::int64_t v = (static_cast<std::int64_t>(r) - whole) * 100 / r;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(v, 100));
-}
-
-inline double squaredDistance(float sx, float sy, double lx, double ly) {
-    const double dx = static_cast<double>(sx) - lx;
-    const double dy = static_cast<double>(sy) - ly;
-    return dx * dx + dy * dy + 0.1;
-}
-
-inline std::int32_t volumeAt(const SoundSetting& setting, float sx, float sy, float lx, float ly) {
-    const std::int32_t r = setting.range;
-    if (r <= 0)
-        return 0;
-    const double squared = squaredDistance(sx, sy, static_cast<double>(lx), static_cast<double>(ly));
-    // Out of reach without the root: the root reaches r exactly when its square does.
-    const double reach = static_cast<double>(r);
-    if (squared >= reach * reach)
-        return 0;
-    return loudnessWithin(r, squared, reciprocalOf(r));
-}
-
-} // namespace
-
-std::int32_t soundVolume(const SoundSetting& setting, float sx, float sy, float lx, float ly) {
-    return volumeAt(setting, sx, sy, lx, ly);
-}
-
-std::int8_t soundPan(float dx, float panExtent) {
-    return panOver(dx, panDivisor(panExtent));
-}
 
 std::uint32_t phonemeSound(const ServerObject& player, std::uint32_t index) {
     static constexpr std::array<std::uint32_t, 9> male{193, 186, 187, 192, 0, 188, 191, 190, 189};

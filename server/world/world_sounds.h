@@ -31,13 +31,6 @@ struct SoundListener {
     std::uint8_t chantHeld = 0;
 };
 
-// The loudness 0..100 of a sound at (sx, sy) heard at (lx, ly).
-std::int32_t soundVolume(const SoundSetting& setting, float sx, float sy, float lx, float ly);
-
-// The pan byte of a sound dx units right of the view centre: dx x 50 / extent,
-// held to the signed byte range so that a sound far to one side stays there.
-std::int8_t soundPan(float dx, float panExtent);
-
 // The sound of a spell gesture (0 up-left ... 8 down-right on a 3 x 3 grid;
 // 4, the centre, and indexes above 8 have none).
 std::uint32_t phonemeSound(const ServerObject& player, std::uint32_t index);

@@ -4,6 +4,7 @@
 
 #include "qor/core/format_error.h"
 #include "qor/core/rounding.h"
+#include "qor/core/tests/rounding_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "qor/core/rounding.h"
+#include "qor/core/tests/rounding_mode.h"
 
 #include <gtest/gtest.h>
 

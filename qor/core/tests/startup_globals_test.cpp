@@ -11,7 +11,6 @@ namespace {
 // Another translation unit's initialiser finds every object in its initial
 // state before main.
 struct EarlyUse {
-    bool logOpen = qor::logFileStream().is_open();
     std::size_t retiring = [] {
         auto& r = qor::net::portMapperRetirements();
         std::lock_guard lock(r.mutex);
@@ -22,10 +21,8 @@ struct EarlyUse {
 const EarlyUse early;
 
 TEST(StartupGlobals, InitialStateBeforeMain) {
-    EXPECT_FALSE(early.logOpen);
     EXPECT_EQ(early.retiring, 0u);
     EXPECT_FALSE(early.delivered); // no receiver yet: dropped, not a crash
-    EXPECT_EQ(&qor::logFileStream(), &qor::logFileStream());
     EXPECT_EQ(&qor::net::portMapperRetirements(), &qor::net::portMapperRetirements());
     EXPECT_EQ(qor::script::kScriptEmptyText, "");
     EXPECT_EQ(qor::script::kScriptNullText, "(null)");

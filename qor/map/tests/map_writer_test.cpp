@@ -834,44 +834,51 @@ TEST_F(MapFilesTest, LinkedMapFilesAreSavedWhereTheyPoint) {
     EXPECT_EQ(readFile(dir / "store" / "real.qxz"), images.qxz);
     EXPECT_EQ(listing(dir / "store"), (std::vector<std::string>{"real.map", "real.qxz"}));
 
-    // The sidecar writer follows links the same way.
-    writeFile(dir / "store" / "Arena.json", "{}", 2);
-    fs::create_symlink(dir / "store" / "Arena.json", dir / "Arena.json");
-    writeFileViaTmp(dir / "Arena.json", bytesOf("{ }"), "map editor");
-    EXPECT_TRUE(fs::is_symlink(dir / "Arena.json"));
-    EXPECT_EQ(readFile(dir / "store" / "Arena.json"), bytesOf("{ }"));
+    // The sidecar follows links the same way.
+    writeFile(dir / "store" / "real.qxe", "{}", 2);
+    fs::create_symlink(dir / "store" / "real.qxe", dir / "maps" / "Duel" / "Duel.qxe");
+    saveMapFiles(dir / "maps", "Duel", images, "map editor", std::string_view("{ }"));
+    EXPECT_TRUE(fs::is_symlink(dir / "maps" / "Duel" / "Duel.qxe"));
+    EXPECT_EQ(readFile(dir / "store" / "real.qxe"), bytesOf("{ }"));
+    EXPECT_EQ(listing(dir / "store"), (std::vector<std::string>{"real.map", "real.qxe", "real.qxz"}));
 }
 
-TEST_F(MapFilesTest, WriteFileViaTmpAndSavedGameMaps) {
-    const fs::path sidecar = dir / "Arena.json";
-    writeFileViaTmp(sidecar, bytesOf("{}"), "map editor");
-    EXPECT_EQ(readFile(sidecar), bytesOf("{}"));
-    // A file in a missing folder can't be written; the label says who tried
-    // and the text names the temporary file.
-    EXPECT_EQ(errorOf([&] { writeFileViaTmp(dir / "missing" / "Arena.json", bytesOf("{ }"), "map editor"); }),
-              "map editor: can't write " + (dir / "missing" / "Arena.json.tmp").string());
+TEST_F(MapFilesTest, TheTemporaryFilesOfASaveAndSavedGameMaps) {
+    const MapImages images = packMapImages(encodeMap(MapFile{}, things::ThingDb{}), testdata::testKeyTable());
+    const fs::path folder = dir / "maps" / "Duel";
+    const fs::path sidecar = folder / "Duel.qxe";
+    // A map whose folder can't be made: the file system's error.
+    writeFile(dir / "maps", "x", 1);
+    EXPECT_THROW(saveMapFiles(dir / "maps", "Duel", images, "map editor", std::string_view("{}")),
+                 fs::filesystem_error);
+    fs::remove(dir / "maps");
+    saveMapFiles(dir / "maps", "Duel", images, "map editor", std::string_view("{}"));
     EXPECT_EQ(readFile(sidecar), bytesOf("{}"));
 
     // The temporary file is "<path>.tmp": a killed writer's is truncated and
-    // used, and none is left once the file is in place.
+    // used, and none is left once the files are in place.
     const Bytes stale(40, 9);
-    writeFile(dir / "Arena.json.tmp", stale.data(), stale.size());
-    writeFileViaTmp(sidecar, bytesOf("{ }"), "mapgen");
+    writeFile(folder / "Duel.qxe.tmp", stale.data(), stale.size());
+    saveMapFiles(dir / "maps", "Duel", images, "mapgen", std::string_view("{ }"));
     EXPECT_EQ(readFile(sidecar), bytesOf("{ }"));
-    EXPECT_EQ(listing(dir), (std::vector<std::string>{"Arena.json"}));
-    // A folder in its place stops the write, and a link there is not followed.
-    fs::create_directory(dir / "Arena.json.tmp");
-    EXPECT_EQ(errorOf([&] { writeFileViaTmp(sidecar, bytesOf("{}"), "map editor"); }),
-              "map editor: can't write " + (dir / "Arena.json.tmp").string());
-    fs::remove(dir / "Arena.json.tmp");
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"Duel.map", "Duel.qxe", "Duel.qxz"}));
+    // A folder in its place stops the save, which names it, and a link there
+    // is not followed; the saved files stay as they were.
+    const Bytes savedMap = readFile(folder / "Duel.map");
+    const MapImages other = packMapImages(Bytes(64, 3), testdata::testKeyTable());
+    fs::create_directory(folder / "Duel.qxe.tmp");
+    EXPECT_EQ(errorOf([&] { saveMapFiles(dir / "maps", "Duel", other, "map editor", std::string_view("{}")); }),
+              "map editor: can't write " + (folder / "Duel.qxe.tmp").string());
+    fs::remove(folder / "Duel.qxe.tmp");
     writeFile(dir / "elsewhere", stale.data(), stale.size());
-    fs::create_symlink(dir / "elsewhere", dir / "Arena.json.tmp");
-    EXPECT_EQ(errorOf([&] { writeFileViaTmp(sidecar, bytesOf("{}"), "map editor"); }),
-              "map editor: can't write " + (dir / "Arena.json.tmp").string());
+    fs::create_symlink(dir / "elsewhere", folder / "Duel.map.tmp");
+    EXPECT_EQ(errorOf([&] { saveMapFiles(dir / "maps", "Duel", other, "map editor", std::string_view("{}")); }),
+              "map editor: can't write " + (folder / "Duel.map.tmp").string());
     EXPECT_EQ(readFile(dir / "elsewhere"), stale);
+    EXPECT_EQ(readFile(folder / "Duel.map"), savedMap);
     EXPECT_EQ(readFile(sidecar), bytesOf("{ }"));
-    fs::remove(dir / "Arena.json.tmp");
-    fs::remove(dir / "elsewhere");
+    fs::remove(folder / "Duel.map.tmp");
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"Duel.map", "Duel.qxe", "Duel.qxz"}));
 
     Sample s;
     const MapFile m = everyKindMap(s);

@@ -2,6 +2,7 @@
 
 #include "qor/core/files.h"
 #include "qor/core/rounding.h"
+#include "qor/core/tests/rounding_mode.h"
 #include "qor/crypto/cipher.h"
 #include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"

@@ -3,6 +3,7 @@
 #include "qor/core/files.h"
 #include "qor/core/format_error.h"
 #include "qor/core/rounding.h"
+#include "qor/core/tests/rounding_mode.h"
 #include "qor/crypto/cipher.h"
 #include "qor/things/type_bits.h"
 #include "testdata/byte_builder.h"

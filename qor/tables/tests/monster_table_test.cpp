@@ -1,6 +1,7 @@
 #include "qor/tables/monster_db.h"
 
 #include "qor/core/rounding.h"
+#include "qor/core/tests/rounding_mode.h"
 #include "qor/crypto/cipher.h"
 #include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"

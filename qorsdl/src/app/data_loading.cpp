@@ -160,7 +160,8 @@ void loadStartData(App& app, const LaunchOptions& o) {
     app.game.spellGestures = SpellGestures(app.process.things);
 
     if (!o.noAudio) {
-        app.process.audio = Audio::start(app.process.gameDir, app.process.things, qor::content::packFolders());
+        app.process.audio = Audio::start(app.process.gameDir, app.process.things, qor::content::packFolders(),
+                                         qor::content::audioFolders());
         if (app.process.audio) {
             if (!o.audioCapture.empty())
                 app.process.audio->setCapture(fs::path(o.audioCapture));

@@ -122,7 +122,6 @@ public:
     bool take(Result& out);
     bool waitTake(Result& out, std::int64_t milliseconds);
 
-    int threadCount() const { return static_cast<int>(threads_.size()); }
     std::uint64_t pendingBytes() const;
 
 private:

@@ -629,11 +629,6 @@ bool bindRenderState(SDL_Renderer* renderer, GpuRenderState* state) {
     return true;
 }
 
-GpuRenderState* boundRenderState(SDL_Renderer* renderer) {
-    Context* c = contextOf(renderer, false);
-    return c ? c->bound : nullptr;
-}
-
 bool renderTexture(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect* source,
                    const SDL_FRect* destination) {
     Context* c = contextOf(renderer, false);

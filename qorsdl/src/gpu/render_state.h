@@ -45,7 +45,6 @@ bool setRenderStateUniforms(GpuRenderState* state, std::uint32_t slot, const voi
 // Selects a state for the layer's next draws; null goes back to the
 // renderer's own drawing.
 bool bindRenderState(SDL_Renderer* renderer, GpuRenderState* state);
-GpuRenderState* boundRenderState(SDL_Renderer* renderer);
 
 // SDL_RenderTexture's and SDL_RenderGeometry's roles: through the bound
 // state, else through the renderer. The texture's colour and alpha

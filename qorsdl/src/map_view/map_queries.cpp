@@ -157,14 +157,6 @@ MapView::PickResult MapView::pickAt(const MapSight* sight, float x, float y) con
     return best;
 }
 
-bool MapView::staticObjectAt(std::uint32_t extent, float x, float y) const {
-    const auto at = objectByExtent_.find(extent);
-    if (at == objectByExtent_.end())
-        return false;
-    const auto& o = objects_[at->second];
-    return !o.gone && std::fabs(o.x - x) <= 2.0f && std::fabs(o.y - y) <= 2.0f;
-}
-
 void MapView::applyDoorStates(const std::map<std::uint32_t, std::uint8_t>& states) {
     bool changed = false;
     for (auto i : doorObjects_) {

@@ -438,7 +438,6 @@ public:
     std::optional<std::uint8_t> regionGroup(float x, float y) const;
     void setRegions(const qor::map::AmbientData* ambient, const qor::map::Polygons& polygons);
     PickResult pickAt(const MapSight* sight, float x, float y) const;
-    bool staticObjectAt(std::uint32_t extent, float x, float y) const;
     void applyDoorStates(const std::map<std::uint32_t, std::uint8_t>& states);
     void applyObjectStates(const std::map<std::uint32_t, ObjectState>& states);
     void sightBlockers(std::vector<SightBlocker>& out, const std::set<std::uint32_t>* live) const;

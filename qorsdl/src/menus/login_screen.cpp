@@ -8,6 +8,7 @@
 #include "qorsdl/src/browser/browser_screen.h"
 #include "qorsdl/src/gui/controls.h"
 
+#include "qor/config/saved_logins.h"
 #include "qor/lobby/password_scramble.h"
 #include "qor/strings/text_conversion.h"
 
@@ -22,12 +23,13 @@ namespace {
 constexpr int kShownLogins = 6;
 constexpr unsigned kListedLogins = 128;
 
-// No login store: nothing secret is kept between runs.
+// The remembered logins as the list shows them: the password as it was
+// kept, which is the scrambled form a login sends.
 std::vector<Menus::StoredLogin> loadStoredLogins() {
-    return {};
-}
-constexpr bool canStoreLogins() {
-    return false;
+    std::vector<Menus::StoredLogin> logins;
+    for (auto& [name, password] : qor::savedLogins())
+        logins.push_back({std::move(name), std::move(password)});
+    return logins;
 }
 
 std::string trimSpaces(std::string text) {
@@ -279,7 +281,8 @@ void Menus::loginDone() {
     }
     logLine(fmt::format("ZIRV: logged in as {}", loginName));
     if (loginSlot >= 0) {
-        if (canStoreLogins())
+        // Only the scrambled password is offered for keeping.
+        if (qor::saveLogin(loginName, loginPassword))
             storedLogins[static_cast<std::size_t>(loginSlot)] = {loginName, loginPassword};
         else
             logLine("ZIRV: couldn't save the login");

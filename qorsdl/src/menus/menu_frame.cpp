@@ -56,7 +56,7 @@ void Menus::update(std::uint64_t nowMs) {
         eyeClock = nowMs;
     for (int ticks = 0; nowMs - eyeClock > 32 && ticks < 30; ++ticks) {
         eyeClock += 33;
-        blinks.step();
+        stepEyes();
     }
     std::vector<std::function<void()>> due;
     due.swap(deferred);

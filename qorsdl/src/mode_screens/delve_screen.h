@@ -40,8 +40,6 @@ public:
 
     qor::client::DelveClient* client() const { return client_; }
     DelveMapPanel& runPanel() { return run_; }
-    CampfirePanel& campfirePanel() { return campfire_; }
-    AltarPanel& altarPanel() { return altar_; }
 
 private:
     // The panels take the link's font and settings as they are now: the

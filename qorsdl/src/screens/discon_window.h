@@ -46,7 +46,6 @@ public:
     gui::Window* dialog() const { return dialog_; }
     gui::Window* notice() const { return notice_; }
     gui::Window* icon() const { return icon_; }
-    gui::WindowSet& iconSet() { return iconSet_; }
 
 private:
     gui::WindowSet dialogSet_;

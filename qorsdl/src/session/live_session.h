@@ -82,7 +82,6 @@ public:
     std::uint16_t lobbyPort() const { return lobbySocket_.localPort(); }
     bool joinSent() const { return joinSent_; }
     bool levelRefused() const { return levelRefused_; }
-    bool waitingForHost() const { return !pendingExtension_.empty() && !joinSent_; }
     std::uint64_t identityHost() const { return identityHost_; }
     const qor::lobby::IdentityStore& identities() const { return identities_; }
 

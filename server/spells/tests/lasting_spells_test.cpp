@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,6 +66,15 @@ public:
         return n;
     }
 };
+
+// Removes a listed record as the frame pass and a start remove it: through
+// its place in the list.
+void removeListed(Fight& fight, DurationSpell& record) {
+    auto& records = fight.world.lastingSpells.records;
+    const auto at = std::find_if(records.begin(), records.end(), [&](const DurationSpell& r) { return &r == &record; });
+    ASSERT_NE(at, records.end());
+    Spells::removeLasting(fight, at);
+}
 
 class LastingSpellsTest : public ::testing::Test {
 protected:
@@ -267,7 +277,7 @@ TEST_F(LastingSpellsTest, RemovalDuringItsOwnFrameWaitsForTheFrame) {
     bool listedDuringFrame = false;
     seams.onFrame = [&](Fight& f, DurationSpell& r) {
         Spells::stopLasting(f, r);
-        Spells::removeLasting(f, r);
+        removeListed(f, r);
         listedDuringFrame = f.world.lastingSpells.find(r.id) == &r && r.removePending;
         r.value = 77; // the record is still valid storage
         return 0;
@@ -289,7 +299,7 @@ TEST_F(LastingSpellsTest, AFrameMayEndAndRemoveItsNeighbours) {
         if (r.id == 2) {
             DurationSpell* next = f.world.lastingSpells.find(1);
             Spells::stopLasting(f, *next);
-            Spells::removeLasting(f, *next);
+            removeListed(f, *next);
             Spells::startLasting(f, Plasma, &caster, &caster, &caster, nullptr, 0, 0, 1, 0, false);
         }
         return 0;
@@ -312,7 +322,7 @@ TEST_F(LastingSpellsTest, EndEffectsRemovingTheNextRecordKeepThePassSound) {
     // The front record's end effects remove the record behind it.
     seams.onEnd = [&](Fight& ff, DurationSpell& r) {
         if (r.id == 2)
-            Spells::removeLasting(ff, *ff.world.lastingSpells.find(1));
+            removeListed(ff, *ff.world.lastingSpells.find(1));
     };
     pass();
     EXPECT_EQ(list().count(), 0u);

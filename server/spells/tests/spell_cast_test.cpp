@@ -9,6 +9,7 @@
 #include "server/world/player_data.h"
 
 #include "qor/core/rounding.h"
+#include "qor/core/tests/rounding_mode.h"
 #include "qor/tables/game_data.h"
 
 #include <gtest/gtest.h>

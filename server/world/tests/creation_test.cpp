@@ -3,6 +3,7 @@
 #include "server/world/thing_setup.h"
 
 #include "qor/core/rounding.h"
+#include "qor/core/tests/rounding_mode.h"
 #include "qor/map/object_xfer.h"
 
 #include <gtest/gtest.h>

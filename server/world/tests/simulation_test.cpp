@@ -3,6 +3,7 @@
 #include "server/world/world_services.h"
 
 #include "qor/core/rounding.h"
+#include "qor/core/tests/rounding_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 // listeners at once hears as the choice for each in turn.
 #include "server/tests/world_fixture.h"
 
+#include "server/world/tests/sound_arithmetic.h"
 #include "server/world/world_sounds.h"
 
 #include "qor/audio/sound_names.h"

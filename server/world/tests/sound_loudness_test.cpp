@@ -3,6 +3,7 @@
 // range up to 3,000 and a spread of the largest (the quotient taken by
 // multiplying with a range's reciprocal is the plain division's), and the pan
 // on both sides of where the 32-bit forms stop serving.
+#include "server/world/tests/sound_arithmetic.h"
 #include "server/world/world_sounds.h"
 
 #include "qor/core/float_to_int.h"

@@ -1,5 +1,6 @@
 #include "server/tests/world_fixture.h"
 
+#include "server/world/tests/sound_arithmetic.h"
 #include "server/world/world_sounds.h"
 
 #include "qor/audio/sound_names.h"

@@ -428,7 +428,7 @@ TEST(LiveGame, ClientEventsStayBounded) {
     EXPECT_FALSE(app.game.mutedPlayers.contains(7));
 }
 
-TEST(GameInput, KeyCodesChordsAndDirections) {
+TEST(GameInput, KeyCodesAndChords) {
     EXPECT_EQ(keyOfScancode(SDL_SCANCODE_ESCAPE), 0x01u);
     EXPECT_EQ(keyOfScancode(SDL_SCANCODE_SPACE), 0x39u);
     EXPECT_EQ(keyOfScancode(SDL_SCANCODE_UP), 0xC8u);
@@ -447,13 +447,6 @@ TEST(GameInput, KeyCodesChordsAndDirections) {
     EXPECT_FALSE(keys.held("MoveForward"));
     keys.press(0x10002);
     EXPECT_TRUE(keys.held("MoveForward"));
-
-    struct Dir {
-        float dx, dy;
-        int facing;
-    };
-    for (const Dir& d : {Dir{1, 0, 0}, Dir{0, 1, 64}, Dir{-1, 0, 128}, Dir{0, -1, 192}, Dir{1, 1, 32}})
-        EXPECT_EQ(directionTo(d.dx, d.dy), d.facing) << d.dx << "," << d.dy;
 }
 
 TEST(GameInput, ActionsOfTheGame) {

@@ -122,7 +122,6 @@ void exercise(qorsdl::MapView& view, Input& in, Fixture& f) {
         (void)view.regionGroup(x, y);
         (void)qorsdl::MapView::tileIdAt(x, y);
         (void)view.pickAt(nullptr, x, y);
-        (void)view.staticObjectAt(in.u8(), x, y);
     }
     for (const auto& light : view.lights_)
         (void)view.lightState(light, in.u16());

@@ -5,6 +5,7 @@
 #include "qorsdl/src/draw/tests/software_target.h"
 #include "qorsdl/src/map_view/grid_lighting.h"
 #include "qorsdl/src/map_view/tests/scene_fixture.h"
+#include "qorsdl/src/map_view/tests/static_object_at.h"
 
 #include "qor/map/object_toc.h"
 #include "qor/map/xfer_fixtures.h"
@@ -354,9 +355,9 @@ TEST(MapViewQueries, StaticObjectAtAndPick) {
     auto b = emptyMap();
     b.addObject("Barrel", 7, 100, 100);
     auto view = scene.view(b);
-    EXPECT_TRUE(view->staticObjectAt(7, 102, 98));
-    EXPECT_FALSE(view->staticObjectAt(7, 102.1f, 100));
-    EXPECT_FALSE(view->staticObjectAt(8, 100, 100));
+    EXPECT_TRUE(test::staticObjectAt(*view, 7, 102, 98));
+    EXPECT_FALSE(test::staticObjectAt(*view, 7, 102.1f, 100));
+    EXPECT_FALSE(test::staticObjectAt(*view, 8, 100, 100));
 }
 
 // A frame the host reports of a map object drawn by its frames (an
@@ -945,7 +946,7 @@ TEST(MapViewDraw, AGoneObjectIsNotDrawnAndCastsNoShadowNorMarksADoor) {
     ASSERT_EQ(drawn(), (std::set<std::uint32_t>{2, 3}));
     ASSERT_EQ(view.doors_.size(), 1u);
     ASSERT_EQ(blockerIds(), (std::set<std::uint32_t>{0x80000000u, 0x80000001u}));
-    ASSERT_TRUE(view.staticObjectAt(2, 60, 60));
+    ASSERT_TRUE(test::staticObjectAt(view, 2, 60, 60));
 
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "told gone" : "objects read again");
@@ -956,8 +957,8 @@ TEST(MapViewDraw, AGoneObjectIsNotDrawnAndCastsNoShadowNorMarksADoor) {
         EXPECT_EQ(drawn(), (std::set<std::uint32_t>{3}));
         EXPECT_TRUE(view.doors_.empty());
         EXPECT_EQ(blockerIds(), (std::set<std::uint32_t>{0x80000001u}));
-        EXPECT_FALSE(view.staticObjectAt(2, 60, 60));
-        EXPECT_TRUE(view.staticObjectAt(3, 120, 120));
+        EXPECT_FALSE(test::staticObjectAt(view, 2, 60, 60));
+        EXPECT_TRUE(test::staticObjectAt(view, 3, 120, 120));
     }
 }
 

@@ -188,6 +188,21 @@ TEST(LobbyLogin, SignsInTrimmedAndKeepsOnlyTheScrambledPassword) {
     EXPECT_EQ(f.stack(), (std::vector<int>{100, 400, 1700}));
 }
 
+// A login with the keep box ticked is offered to the login store, which keeps
+// none: the refusal is logged and the list stays as it was.
+TEST(LobbyLogin, AKeptLoginTheStoreRefusesIsLoggedAndLeavesTheListAsItWas) {
+    LobbyFixture f;
+    f.menus->screen->find(1703)->state |= gui::kPressed;
+    f.logIn();
+    EXPECT_TRUE(f.logged("ZIRV: couldn't save the login"));
+    ASSERT_EQ(f.menus->storedLogins.size(), Menus::kStoredLogins);
+    EXPECT_TRUE(
+        std::all_of(f.menus->storedLogins.begin(), f.menus->storedLogins.end(),
+                    [](const Menus::StoredLogin& l) { return l.account.empty() && l.scrambledPassword.empty(); }));
+    for (const std::string& line : f.logs)
+        EXPECT_EQ(line.find(scrambled("secret")), std::string::npos) << line;
+}
+
 TEST(LobbyLogin, AStoredLoginIsSentAsStoredAndAnEditedOneScrambled) {
     struct Case {
         std::u16string name, password;
