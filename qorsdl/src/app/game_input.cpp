@@ -12,6 +12,7 @@
 #include "qorsdl/src/app/server_options_setup.h"
 #include "qorsdl/src/app/spell_book.h"
 #include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/ingame/cursors.h"
 #include "qorsdl/src/live/mouse_pick.h"
 #include "qorsdl/src/windows/input_config_window.h"
 
@@ -24,7 +25,6 @@
 #include <array>
 #include <cmath>
 #include <functional>
-#include <numbers>
 #include <optional>
 #include <random>
 #include <utility>
@@ -49,12 +49,6 @@ bool windowFileThere(const Process& process, const char* name) {
 }
 
 } // namespace
-
-std::uint8_t directionTo(float dx, float dy) {
-    const double turn = 2 * std::numbers::pi;
-    const double a = (std::atan2(static_cast<double>(dy), static_cast<double>(dx)) + turn) * 256 / turn;
-    return static_cast<std::uint8_t>(static_cast<long long>(a) % 256);
-}
 
 namespace {
 
@@ -293,10 +287,12 @@ std::uint8_t pointerDirection(const LiveGame& game) {
                 wx = static_cast<float>(std::clamp<std::int32_t>(d->x, 0, 65535));
                 wy = static_cast<float>(std::clamp<std::int32_t>(d->y, 0, 65535));
             }
-        return directionTo(wx - static_cast<float>(client.localX), wy - static_cast<float>(client.localY));
+        return static_cast<std::uint8_t>(facingDirection(std::nullopt, static_cast<float>(client.localX),
+                                                         static_cast<float>(client.localY), wx, wy));
     }
-    return directionTo(pointer[0] - static_cast<float>(game.process.screenWidth) / 2,
-                       pointer[1] - static_cast<float>(game.process.screenHeight) / 2);
+    return static_cast<std::uint8_t>(facingDirection(std::nullopt, static_cast<float>(game.process.screenWidth) / 2,
+                                                     static_cast<float>(game.process.screenHeight) / 2, pointer[0],
+                                                     pointer[1]));
 }
 
 void updateGameInput(LiveGame& game) {

@@ -21,10 +21,6 @@ struct FrontMenus;
 struct LiveGame;
 struct Process;
 
-// The facing from one point to another, 0..255 (256 steps a turn, 0 east,
-// 64 south on the screen).
-std::uint8_t directionTo(float dx, float dy);
-
 // What the game's controls ask of the program beyond the live game: the
 // host's settings window (made on first use over the program's settings
 // and the hosted game's bots and rules), the rank screen's next page (which

@@ -11,6 +11,7 @@
 #include "qorsdl/src/app/log_file.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/console/bindings.h"
+#include "qorsdl/src/ingame/cursors.h"
 
 #include "qor/crypto/key_table_locator.h"
 #include "server/host/observers.h"
@@ -453,7 +454,7 @@ TEST(GameInput, KeyCodesChordsAndDirections) {
         int facing;
     };
     for (const Dir& d : {Dir{1, 0, 0}, Dir{0, 1, 64}, Dir{-1, 0, 128}, Dir{0, -1, 192}, Dir{1, 1, 32}})
-        EXPECT_EQ(directionTo(d.dx, d.dy), d.facing) << d.dx << "," << d.dy;
+        EXPECT_EQ(facingDirection(std::nullopt, 0, 0, d.dx, d.dy), d.facing) << d.dx << "," << d.dy;
 }
 
 TEST(GameInput, ActionsOfTheGame) {
