@@ -30,8 +30,11 @@ void addReportedObjectThings(ThingDbBuilder& b, std::int32_t firstImage) {
     qor::things::DrawData charges;
     for (int frame = 0; frame < 8; ++frame)
         charges.images.push_back(imageNumber(firstImage + frame));
-    b.addType("ChargeObelisk", {"CLASS = IMMOBILE", "SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 10",
-                                "CREATE = ObeliskCreate", "UPDATE = ObeliskUpdate"})
+    // An obstacle one bumps into: a fixed thing without collision and
+    // shadow would be scenery the host keeps aside, never charged, never
+    // reported.
+    b.addType("ChargeObelisk", {"CLASS = IMMOBILE + OBSTACLE", "SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 10",
+                                "COLLIDE = DefaultCollide", "CREATE = ObeliskCreate", "UPDATE = ObeliskUpdate"})
         .draw = encodeDrawRecord("SlaveDraw", charges);
     qor::things::DrawData lantern;
     lantern.images = {imageNumber(firstImage + 8)};

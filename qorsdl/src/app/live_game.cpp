@@ -217,7 +217,9 @@ void followLiveGame(LiveGame& game) {
     if (game.smoothing) {
         // The local player's two-tap averaging is the live session's.
         game.smoothing->averageLocal = true;
-        game.smoothing->update(client, static_cast<double>(SDL_GetTicks()));
+        // Local time to the nanosecond's clock, in milliseconds: the
+        // smoothing's clock estimate and easing see sub-millisecond steps.
+        game.smoothing->update(client, static_cast<double>(SDL_GetTicksNS()) / 1e6);
     }
     // The camera follows the smoothed view, landing on whole output pixels;
     // the newest position without one.

@@ -107,6 +107,17 @@ public:
     }
     void systemMessage(std::string_view text) override { app_.game.systemMessage(std::string(text)); }
     std::string localize(const std::string& text) override { return app_.process.nameText(text); }
+    bool consolePrint(std::string_view text, std::uint8_t colour) override {
+        if (!app_.process.console)
+            return false;
+        app_.process.console->print(std::string(text), colour);
+        return true;
+    }
+    std::optional<std::uint16_t> localPlayerCode() const override {
+        if (!app_.game.session)
+            return std::nullopt;
+        return app_.game.session->client.localPlayerId;
+    }
     qor::server::HostClient* cinematicsLink() override {
         return app_.game.cinematics ? &app_.game.cinematics->link() : nullptr;
     }

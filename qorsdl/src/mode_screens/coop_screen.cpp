@@ -24,6 +24,8 @@ constexpr std::uint8_t kChapterEndMessage = 0xD6;
 // A campaign character is a few kilobytes; anything near this is not one.
 constexpr std::size_t kMaxCampaignCharacter = std::size_t{1} << 20;
 constexpr std::string_view kCoopSuffix = " (Co-op)";
+// The console colour of another member's talk.
+constexpr std::uint8_t kTalkColour = 15;
 
 void log(std::string_view text) {
     SDL_Log("%.*s", static_cast<int>(text.size()), text.data());
@@ -31,6 +33,16 @@ void log(std::string_view text) {
 
 std::string_view className(std::uint8_t playerClass) {
     return playerClass == 0 ? "Warrior" : playerClass == 1 ? "Wizard" : "Conjurer";
+}
+
+// A talk's text as shown: a string-table key (bracketed or, as a story's
+// key comes, bare) by the table's text; anything else as it is.
+std::string talkLine(ModeScreenLink& link, const std::string& text) {
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        return link.localize(text);
+    const std::string key = "[" + text + "]";
+    std::string shown = link.localize(key);
+    return shown == key ? text : shown;
 }
 
 } // namespace
@@ -115,6 +127,7 @@ void CoopUi::bind(qor::modes::ClientMode* mode) {
     shownPartySize_ = 0;
     spellBarsChecked_ = false;
     partySerial_ = 0;
+    talkSerial_ = 0;
     link_.setCoopFlag(false);
     link_.setCoopFriends({});
 }
@@ -270,6 +283,18 @@ void CoopUi::drawScreen(ModeScreenLink& link, SDL_Renderer*, const HudFrame&) {
             if (auto text = waitingText(shownWaiting_, shownPartySize_, follows))
                 link.systemMessage(*text);
     }
+    showTalk(link);
+}
+
+void CoopUi::showTalk(ModeScreenLink& link) {
+    if (client_->talkSerial == talkSerial_)
+        return;
+    talkSerial_ = client_->talkSerial;
+    // The talker sees his own conversation; a talk's end says nothing.
+    const std::optional<std::uint16_t> me = link.localPlayerCode();
+    if ((me && *me == client_->talker) || !client_->talkActive || client_->talkText.empty())
+        return;
+    link.consolePrint(talkLine(link, client_->talkText), kTalkColour);
 }
 
 void registerModeUi_coop(std::vector<ModeUiEntry>& table) {

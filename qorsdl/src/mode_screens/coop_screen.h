@@ -3,7 +3,8 @@
 // The co-op campaign's screen. It draws nothing of its own: it turns the
 // co-op client's state into the front end's effects (the host's notices as
 // system messages, the host's scenes replayed on the local cinematics, the
-// chapter-end screen and its "done", the waiting counts, the camera on the
+// chapter-end screen and its "done", the waiting counts, another member's
+// talk in the console, the camera on the
 // unit a wide-screen scene follows, the party for the live sprites, the
 // campaign's character kept as a solo save, the spell bars checked once a
 // session) and explains a join refused for the character's class.
@@ -58,6 +59,7 @@ private:
     bool follower() const;
     void checkSpellBars(ModeScreenLink& link);
     void keepCharacter(ModeScreenLink& link);
+    void showTalk(ModeScreenLink& link);
 
     ModeScreenLink& link_;
     qor::coop::CoopClient* client_ = nullptr;
@@ -66,6 +68,7 @@ private:
     std::uint8_t shownWaiting_ = 0, shownPartySize_ = 0;
     bool spellBarsChecked_ = false;
     std::uint32_t partySerial_ = 0;
+    std::uint32_t talkSerial_ = 0;
 };
 
 void registerModeUi_coop(std::vector<ModeUiEntry>& table);

@@ -114,6 +114,10 @@ public:
     // replaced by its text.
     virtual void systemMessage(std::string_view /*text*/) {}
     virtual std::string localize(const std::string& text) { return text; }
+    // A line in the console in one of its colours; false without a console.
+    virtual bool consolePrint(std::string_view /*text*/, std::uint8_t /*colour*/) { return false; }
+    // The local player's network code; none without a network client.
+    virtual std::optional<std::uint16_t> localPlayerCode() const { return std::nullopt; }
     // The local cinematics: their host-client interface, a stock message as
     // if from the host, whether the chapter-end screen is open, and the
     // co-op switch of a party member who follows the host's scenes.

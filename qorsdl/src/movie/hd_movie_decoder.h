@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +36,5 @@ bool available(const std::filesystem::path& path);
 std::unique_ptr<HdMovieDecoder> open(const std::filesystem::path& path, std::string& error);
 // Decodes the next frame into `frame` (RGBA, width x height); false at the end.
 bool nextFrame(HdMovieDecoder& decoder, std::vector<std::uint8_t>& frame);
-
-// What the movie player does before it plays a stock movie: the HD decoder
-// when there is an HD movie that opens, else null; a failure to open is
-// logged, and the stock movie plays.
-std::unique_ptr<HdMovieDecoder> hdMovieFor(const std::filesystem::path& path,
-                                           const std::function<void(const std::string&)>& log);
 
 } // namespace qorsdl

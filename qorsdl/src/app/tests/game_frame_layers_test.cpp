@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -175,21 +177,35 @@ TEST_F(FrameLayersTest, TheWindowsLieInTheFramesOrder) {
 
 // A wizard presses slot A and drags into the room: the slot's spell icon
 // goes along with the pointer, its middle at the pointer's point.
-TEST_F(FrameLayersTest, DISABLED_ADraggedSpellsIconFollowsThePointer) {
+TEST_F(FrameLayersTest, ADraggedSpellsIconFollowsThePointer) {
     inGame();
     ASSERT_TRUE(app.game.hud);
     auto& client = app.game.session->client;
     client.world.players[client.localPlayerId].playerClass = 1;
     client.world.spellLevels[27] = 1;
+    // The game's first frame gives the wizard his class's bars; slot A then
+    // takes the fireball.
+    frame();
     app.game.spellBars.sets[app.game.spellBars.currentSet][0] = {27, false};
-    std::optional<std::array<float, 2>> slotA;
-    for (float y = 767; y > 600 && !slotA; y -= 1)
-        for (float x = 300; x < 700 && !slotA; x += 1)
+    // The game's picture is letterboxed into the window: the HUD lies in the
+    // game's own output, and the window's points are offset by the band.
+    const auto [w, h] = app.process.outputSize();
+    const std::array<float, 2> band{app.process.letterboxed ? app.process.letterbox.x : 0.0f,
+                                    app.process.letterboxed ? app.process.letterbox.y : 0.0f};
+    // Slot A's middle, in the window.
+    float left = 1e9f, right = -1, top = 1e9f, bottom = -1;
+    for (float y = 0; y < static_cast<float>(h); y += 1)
+        for (float x = 0; x < static_cast<float>(w); x += 1)
             if (const auto hit =
-                    app.game.hud->hitTest(client.world, client.localPlayerId, hudView(app.game), 1024, 768, x, y);
-                hit && hit->code == 0 && hit->sub == 0)
-                slotA = std::array<float, 2>{x + 6, y + 6};
-    ASSERT_TRUE(slotA);
+                    app.game.hud->hitTest(client.world, client.localPlayerId, hudView(app.game), w, h, x, y);
+                hit && hit->code == 0 && hit->sub == 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, left);
+    const std::array<float, 2> slotA{band[0] + (left + right) / 2, band[1] + (top + bottom) / 2};
     const std::array<float, 2> room{600, 300};
     app.process.testPoint = room;
     frame();
@@ -199,8 +215,8 @@ TEST_F(FrameLayersTest, DISABLED_ADraggedSpellsIconFollowsThePointer) {
     press.type = SDL_EVENT_MOUSE_BUTTON_DOWN;
     press.button.button = SDL_BUTTON_LEFT;
     press.button.down = true;
-    press.button.x = (*slotA)[0];
-    press.button.y = (*slotA)[1];
+    press.button.x = slotA[0];
+    press.button.y = slotA[1];
     appEvent(&app, &press);
     ASSERT_TRUE(app.game.spellBarState.drag.on);
     SDL_Event move{};

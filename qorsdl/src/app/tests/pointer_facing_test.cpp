@@ -46,6 +46,7 @@ TEST_F(PointerFacingTest, APointerOnAThingFacesTheThing) {
         {"the same point with nothing under it: the ground point", 2944, 2944, std::nullopt, 8, -26, 204},
         {"a hovered id the client's world lacks: the ground point", 2944, 2944, std::uint16_t{77}, 8, -26, 204},
         {"the Ogre a little south of the player", 2944, 2950, kOgre, 8, -26, 10},
+        // Toward (23, -20): 226.8 steps, the nearest step 227.
         {"a row above the map's top counts as its top", 20, -30, kOgre, 8, -26, 227},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,9 @@
 // The co-op campaign's screen over a real co-op client fed the host's
 // encoders: the relayed scenes on a recording host-client interface, the
-// chapter end and its one "done", the waiting lines, the camera kept on a
-// followed unit, the spell-bar check once a session, the campaign character
-// refused when it is not one, the class refusal text and the entry.
+// chapter end and its one "done", the waiting lines, another member's talk
+// in the console, the camera kept on a followed unit, the spell-bar check
+// once a session, the campaign character refused when it is not one, the
+// class refusal text and the entry.
 
 #include "qorsdl/src/mode_screens/coop_screen.h"
 
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,20 @@ struct Link : ModeScreenLink {
     std::int64_t frameNumber() const override { return 1; }
     qor::client::HeadlessClient* networkClient() override { return client; }
     void systemMessage(std::string_view text) override { messages.emplace_back(text); }
+    std::map<std::string, std::string> table;
+    std::string localize(const std::string& text) override {
+        const auto it = table.find(text);
+        return it == table.end() ? text : it->second;
+    }
+    bool withConsole = true;
+    std::vector<std::pair<std::string, int>> console;
+    bool consolePrint(std::string_view text, std::uint8_t colour) override {
+        if (withConsole)
+            console.emplace_back(text, colour);
+        return withConsole;
+    }
+    std::optional<std::uint16_t> me;
+    std::optional<std::uint16_t> localPlayerCode() const override { return me; }
     qor::server::HostClient* cinematicsLink() override { return withCinematics ? &cinematics : nullptr; }
     void cinematicsMessage(std::span<const std::uint8_t> m) override { stock.emplace_back(m.begin(), m.end()); }
     bool chapterScreenOpen() const override { return chapterOpen; }
@@ -194,6 +210,56 @@ TEST(CoopScreen, WaitingLines) {
     follower.receive(coop::encodeWaitCount(1, 3));
     follower.frame();
     EXPECT_TRUE(follower.link.messages.empty());
+}
+
+coop::Talk talk(bool active, std::uint16_t talker, std::string text) {
+    coop::Talk t;
+    t.active = active;
+    t.talker = talker;
+    t.listener = active ? 0x8123 : 0;
+    t.text = std::move(text);
+    return t;
+}
+
+// Another member's talk shows in the console, once, by the string table's
+// text for a story's key; the local player's own talk, a talk's end and an
+// empty text show nothing.
+TEST(CoopScreen, AnotherMembersTalkInTheConsole) {
+    for (const bool host : {false, true}) {
+        Rig rig(host);
+        rig.link.me = 5;
+        rig.link.table["[Con01a:Story]"] = "The guard tells his story.";
+        rig.receive(coop::encodeTalk(talk(true, 7, "Con01a:Story")));
+        rig.frame();
+        rig.frame();
+        using Lines = std::vector<std::pair<std::string, int>>;
+        EXPECT_EQ(rig.link.console, (Lines{{"The guard tells his story.", 15}})) << host;
+        rig.link.console.clear();
+        rig.receive(coop::encodeTalk(talk(true, 5, "Con01a:Story")));
+        rig.frame();
+        rig.receive(coop::encodeTalk(talk(false, 7, "")));
+        rig.frame();
+        rig.receive(coop::encodeTalk(talk(true, 7, "")));
+        rig.frame();
+        EXPECT_TRUE(rig.link.console.empty()) << host;
+        // A text that is no key of the table, bracketed or not, shows as it is.
+        rig.receive(coop::encodeTalk(talk(true, 7, "Hello there")));
+        rig.frame();
+        rig.receive(coop::encodeTalk(talk(true, 7, "[Nowhere]")));
+        rig.frame();
+        EXPECT_EQ(rig.link.console, (Lines{{"Hello there", 15}, {"[Nowhere]", 15}})) << host;
+    }
+    // Without a network client no talk is the local player's; without a
+    // console nothing is shown and nothing else changes.
+    Rig rig(false);
+    rig.receive(coop::encodeTalk(talk(true, 5, "Hi")));
+    rig.frame();
+    EXPECT_EQ(rig.link.console.size(), 1u);
+    rig.link.withConsole = false;
+    rig.receive(coop::encodeTalk(talk(true, 7, "Again")));
+    rig.frame();
+    EXPECT_EQ(rig.link.console.size(), 1u);
+    EXPECT_TRUE(rig.link.messages.empty());
 }
 
 TEST(CoopScreen, NoticesCameraAndSpellBars) {

@@ -7,13 +7,8 @@ namespace qorsdl {
 namespace {
 
 TEST(HdMovieDecoder, NoMovieHasAnHdVersion) {
-    for (const char* path : {"movies/intro.vqa", "", "/no/such/file.vqa"}) {
+    for (const char* path : {"movies/intro.vqa", "", "/no/such/file.vqa"})
         EXPECT_FALSE(available(path)) << path;
-        std::vector<std::string> lines;
-        EXPECT_EQ(hdMovieFor(path, [&](const std::string& line) { lines.push_back(line); }), nullptr);
-        // Nothing is opened, so nothing is logged: the stock movie just plays.
-        EXPECT_TRUE(lines.empty()) << path;
-    }
 }
 
 TEST(HdMovieDecoder, OpeningFailsWithItsReason) {

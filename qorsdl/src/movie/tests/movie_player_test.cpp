@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,18 @@ TEST_F(MoviePlayerTest, MoviesThatDoNotPlayEndAtOnceAndRunOnDoneOnce) {
         else
             EXPECT_TRUE(lines.empty());
     }
+}
+
+// An HD copy of the movie beside it: this build has no HD video, so it is
+// never opened and never logged; the stock movie plays.
+TEST_F(MoviePlayerTest, AnHdCopyIsPassedOverAndTheStockMoviePlays) {
+    game.write("HDVideo/Intro.mkv", std::vector<std::uint8_t>(64, 1));
+    make();
+    play("Intro.vqa");
+    EXPECT_TRUE(logged("movie Intro.vqa: VQA, 320x200, 30 frames at 15 fps"));
+    EXPECT_TRUE(
+        std::none_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("HD video"); }));
+    EXPECT_EQ(player->state(), MoviePlayer::State::Waiting);
 }
 
 TEST_F(MoviePlayerTest, ThirtyFramesAtFifteenEndTwoSecondsAfterTheyBegin) {
