@@ -185,9 +185,29 @@ void FloatingWindows::setEnabled(bool on, float step) {
             if (ImGuiWindow* panel = ImGui::FindWindowByID(w.id))
                 putBack(panel, k++, step);
     }
-    if (!on)
+    if (!on) {
         closeAll();
+        takenOut_.clear();
+    }
     enabled_ = on;
+}
+
+void FloatingWindows::takeOut(ImGuiID panel) {
+    if (enabled_ && !takenOut(panel))
+        takenOut_.push_back({panel, dock_.isFreePanel(panel)});
+}
+
+bool FloatingWindows::takenOut(ImGuiID panel) const {
+    return std::any_of(takenOut_.begin(), takenOut_.end(), [panel](const TakenOut& t) { return t.panel == panel; });
+}
+
+bool FloatingWindows::wasFreeOf(ImGuiID panel) const {
+    return std::any_of(takenOut_.begin(), takenOut_.end(),
+                       [panel](const TakenOut& t) { return t.panel == panel && t.wasFree; });
+}
+
+void FloatingWindows::letIn(ImGuiID panel) {
+    std::erase_if(takenOut_, [panel](const TakenOut& t) { return t.panel == panel; });
 }
 
 int FloatingWindows::closeAll() {
@@ -389,6 +409,7 @@ std::optional<SDL_Event> FloatingWindows::route(const SDL_Event& event, std::opt
         case SDL_EVENT_WINDOW_CLOSE_REQUESTED:
             // Closing a panel's own window brings the panel back, whole.
             putBackQueue_.push_back(own->id);
+            letIn(own->id);
             return std::nullopt;
         default:
             // Its moves, sizes and exposures are the host's own doing.
@@ -616,7 +637,7 @@ bool FloatingWindows::enterPanel(ImGuiID id) {
     }
     // One that is about to float (a layout's floating panel, one being
     // dragged out) is not held inside the main window either.
-    if (!w && (!enabled_ || rectFits(place, {ImVec2(0, 0), ImGui::GetIO().DisplaySize})))
+    if (!w && (!enabled_ || (rectFits(place, {ImVec2(0, 0), ImGui::GetIO().DisplaySize}) && !takenOut(id))))
         return false;
     ImGuiViewport* main = ImGui::GetMainViewport();
     ImVec4& clip = ImGui::GetCurrentContext()->DrawListSharedData.ClipRectFullscreen;
@@ -655,7 +676,14 @@ void FloatingWindows::takeDrawLists(ImDrawData* mainData) {
             if (!w->Active || w->Hidden || w->RootWindow != w ||
                 (w->Flags & (ImGuiWindowFlags_ChildWindow | ImGuiWindowFlags_Popup | ImGuiWindowFlags_Tooltip)))
                 continue;
-            if (!dock_.isFreePanel(w->ID) || rectFits({w->Pos, w->Size}, mainRect) || (w == moving && overMain))
+            // A panel taken out stays out until the user moves it or docks it.
+            for (TakenOut& t : takenOut_)
+                if (t.panel == w->ID)
+                    t.wasFree = t.wasFree || dock_.isFreePanel(w->ID);
+            if (takenOut(w->ID) && (w == moving || (!dock_.isFreePanel(w->ID) && wasFreeOf(w->ID))))
+                letIn(w->ID);
+            const bool inside = rectFits({w->Pos, w->Size}, mainRect) && !takenOut(w->ID);
+            if (!dock_.isFreePanel(w->ID) || inside || (w == moving && overMain))
                 continue;
             outside.push_back(w);
         }

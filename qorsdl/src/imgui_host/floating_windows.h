@@ -57,6 +57,10 @@ public:
     int closeAll();
     // The floating windows that have a window of their own.
     int count() const;
+    // The free panel gets a window of its own even where it lies inside the
+    // main window, until it is dragged, docked, its window is closed or
+    // floating panels go off.
+    void takeOut(ImGuiID panel);
     // Blocks the focus of windows shown before this Dear ImGui frame.
     void setNoFocusUntil(int frame) { noFocusUntilFrame_ = frame; }
 
@@ -135,6 +139,16 @@ private:
     std::vector<Saved> saved_;
     std::vector<SDL_FColor> colours_;
     std::vector<ImGuiID> putBackQueue_;
+    // Panels taken out of the main window while they lie inside it; a
+    // docked one is taken out once the dock lets it go.
+    struct TakenOut {
+        ImGuiID panel = 0;
+        bool wasFree = false;
+    };
+    std::vector<TakenOut> takenOut_;
+    bool takenOut(ImGuiID panel) const;
+    bool wasFreeOf(ImGuiID panel) const;
+    void letIn(ImGuiID panel);
 };
 
 } // namespace qorsdl::editor

@@ -365,6 +365,14 @@ void ImGuiHost::putAwayFloatingPanels() {
     }
 }
 
+bool ImGuiHost::takeOutOfMainWindow(const std::string& windowName) {
+    if (!floating_ || !floating_->enabled() || !context_)
+        return false;
+    ImGui::SetCurrentContext(context_);
+    floating_->takeOut(ImHashStr(windowName.c_str()));
+    return true;
+}
+
 int ImGuiHost::floatingWindowCount() const {
     return floating_ ? floating_->count() : 0;
 }

@@ -72,6 +72,9 @@ public:
     // come back as the editor draws again.
     void putAwayFloatingPanels();
     int floatingWindowCount() const;
+    // The named free panel gets a window of its own where it lies now, also
+    // inside the main window; false while floating panels are off.
+    bool takeOutOfMainWindow(const std::string& windowName);
     // Null when this video driver cannot place windows of their own.
     const FloatingWindows* floatingWindows() const { return floating_.get(); }
 

@@ -218,6 +218,10 @@ void MapEditor::applyFloatRequest() {
         floatRequest.reset();
         return;
     }
+    // Placed over the main window it would stay drawn in it: it is taken
+    // out, into a window of its own (while floating panels are on).
+    if (live)
+        imgui->takeOutOfMainWindow(floatRequest->name);
     SDL_Log("map editor: %s put at %.0f,%.0f from the window's corner", floatRequest->name.c_str(),
             static_cast<double>(dx), static_cast<double>(dy));
     floatRequest.reset();

@@ -179,6 +179,23 @@ TEST_F(WindowTest, APanelFloatedOutOfTheWindowHasAWindowOfItsOwnUntilFloatingGoe
     EXPECT_EQ(layers->Pos.x, ImGui::GetMainViewport()->WorkPos.x + 40) << "back over the main window";
 }
 
+TEST_F(WindowTest, APanelFloatedOverTheWindowIsTakenOutIntoAWindowOfItsOwn) {
+    frames(2);
+    // Wholly inside the main window, where a panel would stay drawn in it.
+    editor->queueSteps("floating:on;float:Layers,40,60,300,300;wait:2;float-shot:" + (user / "inside").string());
+    frames(8);
+    EXPECT_EQ(editor->imgui->floatingWindowCount(), 1);
+    EXPECT_TRUE(std::filesystem::exists(user / "inside-1.png"));
+    const ImGuiWindow* layers = ImGui::FindWindowByName("Layers");
+    ASSERT_NE(layers, nullptr);
+    EXPECT_EQ(layers->Pos.x, ImGui::GetMainViewport()->Pos.x + 40);
+    // Without floating panels it is drawn in the main window again, and a
+    // float request leaves it there.
+    editor->queueSteps("floating:off;wait:1;float:Layers,60,80,300,300");
+    frames(6);
+    EXPECT_EQ(editor->imgui->floatingWindowCount(), 0);
+}
+
 TEST_F(WindowTest, TheMapCannotLeaveItsNode) {
     frames(2);
     editor->queueSteps("float:Map,10,10,200,200");
