@@ -569,8 +569,11 @@ TEST(Menus, TheMenuFrameGoesOnBehindTheCredits) {
     const int countdown = f.menus->blinks.eyes[0].countdown;
     int ran = 0;
     f.menus->deferred.push_back([&] { ++ran; });
+    // A scripted click waits for the credits to end.
+    f.menus->setScript({"112"});
     f.settle(50);
     EXPECT_EQ(ran, 1);
+    EXPECT_EQ(f.menus->scriptCommands.size(), 1u);
     EXPECT_EQ(f.menus->blinks.random, random);
     EXPECT_EQ(f.menus->blinks.eyes[0].countdown, countdown);
     done = true;
@@ -578,6 +581,8 @@ TEST(Menus, TheMenuFrameGoesOnBehindTheCredits) {
     EXPECT_FALSE(f.menus->credits);
     f.settle(1);
     EXPECT_NE(f.menus->blinks.eyes[0].countdown, countdown);
+    f.settle();
+    EXPECT_EQ(f.stack(), (std::vector<int>{100, 400}));
 }
 
 // The intro plays only when both its callbacks are set and it starts; the
