@@ -21,20 +21,6 @@
 namespace qorsdl {
 namespace {
 
-// The game's text colours the menus use, as 24-bit RGB, by index.
-std::uint32_t textColour(int index) {
-    switch (index) {
-        case 3:
-            return 0x808080; // empty slot
-        case 10:
-            return 0x4080FF; // flagged save
-        case 13:
-            return 0x40C0FF; // automatic save
-        default:
-            return 0xD0D0D0; // a save or character
-    }
-}
-
 void setRows(gui::Window* w, int row) {
     if (w)
         w->selectedRow = row;
@@ -62,7 +48,7 @@ void Menus::fillCharacterList() {
         return;
     for (gui::Window* c : {c0, c1, c2})
         c->rows.clear();
-    const std::uint32_t colour = textColour(14);
+    const std::uint32_t colour = rowColour(14);
     for (const qor::player::CharacterEntry& entry : characters) {
         const int cls = entry.info.characterClass > 2 ? 2 : entry.info.characterClass;
         const std::string args[2] = {qor::strings::toUtf8(entry.info.name),

@@ -37,18 +37,10 @@ void Menus::pollZub() {
         } else if (lobby->state() == Client::State::Failed) {
             logLine(fmt::format("ZUB: {}", lobby->error()));
             lobby.reset();
-            const bool onChat = !stateStack.empty() && stateStack.back() == State::LobbyChat;
-            if (pendingJoin) {
-                // The link went before the log-off finished: the join waited
-                // on it, so it is dropped and the player told.
-                pendingJoin.reset();
-                closeDialog();
-                if (onChat && !leaving)
-                    leave([this] { lostLinkToLogin(); });
-                else
-                    showLostLink(*this);
-            } else if (!stateStack.empty() && !leaving) {
-                if (onChat) {
+            // A join that waited for the lobby to go runs below, with no
+            // notice of the lost link.
+            if (!pendingJoin && !stateStack.empty() && !leaving) {
+                if (stateStack.back() == State::LobbyChat) {
                     closeDialog();
                     leave([this] { lostLinkToLogin(); });
                 } else if (stateStack.back() == State::GameList && listRequested) {

@@ -43,29 +43,28 @@ void Menus::leaveTo(State state) {
 
 void Menus::update(std::uint64_t nowMs) {
     now = nowMs;
-    // While the credits run the menus stand still behind them.
-    if (credits) {
-        credits->update(nowMs);
-        if (!credits->finished())
-            return;
-        credits.reset();
-        eyeClock = nowMs;
-    }
     windows.update(nowMs);
     if (eyeClock == 0 || eyeClock > nowMs)
         eyeClock = nowMs;
+    // The eyes stand still behind the credits; the clock goes on.
     for (int ticks = 0; nowMs - eyeClock > 32 && ticks < 30; ++ticks) {
         eyeClock += 33;
-        stepEyes();
+        if (!credits)
+            stepEyes();
+    }
+    if (credits) {
+        credits->update(nowMs);
+        if (credits->finished())
+            credits.reset();
     }
     std::vector<std::function<void()>> due;
     due.swap(deferred);
     for (auto& action : due)
         action();
     due.clear();
-    pollZub();
     if (!stateStack.empty() && stateStack.back() == State::GameList && browser)
         browser->update(nowMs);
+    pollZub();
     runScript();
 }
 

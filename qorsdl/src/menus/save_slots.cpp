@@ -11,23 +11,6 @@
 #include <fmt/format.h>
 
 namespace qorsdl {
-namespace {
-
-std::uint32_t slotColour(int kind) {
-    switch (kind) {
-        case 3:
-            return 0x808080;
-        case 10:
-            return 0x4080FF;
-        case 13:
-            return 0x40C0FF;
-        default:
-            return 0xD0D0D0;
-    }
-}
-
-} // namespace
-
 void Menus::fillSaveList() {
     if (!screen)
         return;
@@ -43,7 +26,8 @@ void Menus::fillSaveList() {
     saves = qor::player::listSaves(soloSaveFolder(), playerKeys);
     for (std::size_t i = 0; i < saves.size(); ++i) {
         const qor::player::SaveEntry& e = saves[i];
-        const std::uint32_t colour = slotColour(e.kind());
+        // The slot's kind is the index of its text colour.
+        const std::uint32_t colour = rowColour(e.kind());
         if (e.valid) {
             const std::string args[2] = {
                 qor::strings::toUtf8(e.info.name),

@@ -44,7 +44,8 @@ void Menus::runScript() {
         scriptDeadline = 0;
         scriptCommands.erase(scriptCommands.begin());
     }
-    if (scriptCommands.empty() || windows.sliding() || leaving || !deferred.empty())
+    // Nothing acts on the menus behind the credits.
+    if (scriptCommands.empty() || windows.sliding() || leaving || !deferred.empty() || credits)
         return;
     const std::string command = scriptCommands.front();
     scriptCommands.erase(scriptCommands.begin());

@@ -379,7 +379,9 @@ TEST(LobbyChat, TheNewestLineIsInViewWhateverTheListsRowHeight) {
     EXPECT_EQ(list->rows.back().text, "line 39");
 }
 
-TEST(LobbyChat, AJoinWaitsForTheLogOffOrIsDroppedWithTheLink) {
+// A join waits for the lobby to go, whether it logs off or its link is
+// lost, and then runs in that same frame; a lost link tells nothing then.
+TEST(LobbyChat, AJoinWaitsForTheLogOffOrTheLostLink) {
     for (const bool lost : {false, true}) {
         LobbyFixture f;
         f.server.answer = false;
@@ -399,17 +401,12 @@ TEST(LobbyChat, AJoinWaitsForTheLogOffOrIsDroppedWithTheLink) {
             f.server.close(0);
         }
         ASSERT_TRUE(f.frameUntil([&] { return !f.menus->lobby; })) << lost;
-        f.frame();
         EXPECT_FALSE(f.menus->pendingJoin) << lost;
-        if (lost) {
-            EXPECT_TRUE(f.joins.empty());
-            f.settle();
-            EXPECT_EQ(f.dialogMessage(), f.menus->text("Zublogin.c:Discon"));
-        } else {
-            ASSERT_EQ(f.joins.size(), 1u);
-            EXPECT_EQ(f.joins[0].first, "127.0.0.1:18590");
-            EXPECT_EQ(f.joins[0].second.name, "Joiner");
-        }
+        ASSERT_EQ(f.joins.size(), 1u) << lost;
+        EXPECT_EQ(f.joins[0].first, "127.0.0.1:18590");
+        EXPECT_EQ(f.joins[0].second.name, "Joiner");
+        f.settle();
+        EXPECT_NE(f.dialogMessage(), f.menus->text("Zublogin.c:Discon")) << lost;
     }
 }
 

@@ -251,6 +251,9 @@ TEST(Menus, CharacterScreenButtonsFollowTheList) {
     s = f.menus->screen;
     EXPECT_EQ(s->find(512)->rows.size(), 14u);
     EXPECT_EQ(s->find(511)->selectedRow, 0);
+    // Characters are listed in the game's text colour 14.
+    EXPECT_EQ(s->find(512)->rows[0].colour, 0x2ab4f0u);
+    EXPECT_EQ(s->find(510)->rows[13].colour, 0x2ab4f0u);
     EXPECT_TRUE(s->find(502)->enabled());
     EXPECT_TRUE(s->find(503)->enabled());
     EXPECT_FALSE(s->find(501)->enabled());
@@ -285,6 +288,10 @@ TEST(Menus, SaveRowsAndDeletingASave) {
     EXPECT_EQ(texts[1].text, "EmptySlot");
     EXPECT_NE(texts[2].text.find(" - "), std::string::npos);
     EXPECT_EQ(s->find(512)->selectedRow, 2); // the newest
+    // Each row in the text colour of its kind: autosave, empty, named.
+    EXPECT_EQ(texts[0].colour, 0xffa000u);
+    EXPECT_EQ(dates[1].colour, 0xd4d4d4u);
+    EXPECT_EQ(texts[2].colour, 0x2ab4f0u);
     EXPECT_TRUE(s->find(504)->has(gui::status::kHidden));
     // The autosave may not go.
     s->find(511)->selectedRow = 0;
@@ -535,6 +542,47 @@ TEST(Menus, TheCreditsScreenEffectsComeLast) {
         f.menus->draw(nullptr, 640, 480);
         EXPECT_TRUE(calls.empty());
     }
+}
+
+// Behind the credits the eyes stand still, while the rest of the menu frame
+// goes on: work queued by a handler still runs, and the eyes take up again
+// where they stood once the credits end.
+TEST(Menus, TheMenuFrameGoesOnBehindTheCredits) {
+    struct Credits final : Menus::Overlay {
+        bool* done;
+        explicit Credits(bool* d) : done(d) {}
+        void update(std::uint64_t) override {}
+        void draw(SDL_Renderer*, int, int) override {}
+        void drawScreenEffects(SDL_Renderer*, int, int) override {}
+        void handleEvent(const SDL_Event&, int, int) override {}
+        bool finished() const override { return *done; }
+    };
+    bool done = false;
+    MenusFixture f;
+    f.menus->callbacks.showCredits = [&] { return std::make_unique<Credits>(&done); };
+    f.menus->openMainMenu(f.clock);
+    f.settle();
+    f.click(122);
+    f.settle(1);
+    ASSERT_TRUE(f.menus->credits);
+    const std::uint32_t random = f.menus->blinks.random;
+    const int countdown = f.menus->blinks.eyes[0].countdown;
+    int ran = 0;
+    f.menus->deferred.push_back([&] { ++ran; });
+    // A scripted click waits for the credits to end.
+    f.menus->setScript({"112"});
+    f.settle(50);
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(f.menus->scriptCommands.size(), 1u);
+    EXPECT_EQ(f.menus->blinks.random, random);
+    EXPECT_EQ(f.menus->blinks.eyes[0].countdown, countdown);
+    done = true;
+    f.settle(1);
+    EXPECT_FALSE(f.menus->credits);
+    f.settle(1);
+    EXPECT_NE(f.menus->blinks.eyes[0].countdown, countdown);
+    f.settle();
+    EXPECT_EQ(f.stack(), (std::vector<int>{100, 400}));
 }
 
 // The intro plays only when both its callbacks are set and it starts; the
