@@ -290,6 +290,13 @@ void HeadlessClient::leaveAndEndGame() {
     leave();
 }
 
+void HeadlessClient::giveUp() {
+    if (leaveReason == LeaveReason::None)
+        leaveReason = LeaveReason::User;
+    clearStallWatch();
+    state = ClientState::Left;
+}
+
 void HeadlessClient::disconnect(LeaveReason reason, const std::string& text) {
     state = ClientState::Failed;
     leaveReason = reason;

@@ -190,6 +190,9 @@ public:
     std::vector<ClientEvent> takeEvents() { return std::exchange(events, {}); }
     void leave();
     void leaveAndEndGame();
+    // Leaves a host that has stopped answering at once: nothing is sent and
+    // no answer is waited for.
+    void giveUp();
     void disconnect(LeaveReason reason, const std::string& text);
     void setStallWatch(bool on);
     std::uint32_t restartStallClock();

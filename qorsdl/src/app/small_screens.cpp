@@ -16,9 +16,11 @@ namespace qorsdl {
 void makeDisconWindow(LiveGame& game, const gui::Resources& resources) {
     game.discon = std::make_unique<DisconWindow>(
         resources, game.process.gameDir / "window",
+        // The player gave up on a silent host: out at once, without
+        // waiting for a confirmation it won't send.
         [&game] {
             if (game.session)
-                game.session->client.leave();
+                game.session->client.giveUp();
         },
         [&game] {
             if (game.session)

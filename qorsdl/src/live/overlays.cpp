@@ -195,10 +195,13 @@ void drawNamePlate(SDL_Renderer* renderer, const Camera& camera, Font* font, boo
 }
 
 void pushNameLabel(LiveScene& scene, const NameLabel& given, std::vector<SceneSprite>& out) {
-    if (!(scene.font && scene.fontsOn) && !given.hasMarker)
+    // The name-plate switch takes the names away; an edit session's marker
+    // stays over its editor.
+    const bool names = scene.font && scene.fontsOn && scene.showNames;
+    if (!names && !given.hasMarker)
         return;
     NameLabel label = given;
-    if (scene.font && scene.fontsOn && !label.text.empty()) {
+    if (names && !label.text.empty()) {
         // The plate as drawn (text, shadow and emblem), placed clear of the
         // plates before it: names over players close together each read.
         const float zoom = scene.camera.zoom;
@@ -214,7 +217,7 @@ void pushNameLabel(LiveScene& scene, const NameLabel& given, std::vector<SceneSp
     }
     auto s = overlaySprite(label.x, label.y);
     s.draw = [scene = &scene, label](SDL_Renderer* renderer, const Camera& camera) {
-        drawNamePlate(renderer, camera, scene->font, scene->fontsOn, label);
+        drawNamePlate(renderer, camera, scene->font, scene->fontsOn && scene->showNames, label);
     };
     out.push_back(std::move(s));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -336,6 +337,7 @@ TEST(OverlayPainters, NamesOfPlayersTogetherDoNotOverlap) {
     ASSERT_TRUE(font);
     f.scene.font = font.get();
     f.scene.fontsOn = true;
+    f.scene.showNames = true;
     f.scene.camera = {0, 0, 1, 320, 240};
     std::vector<SceneSprite> sprites;
     NameLabel a;
@@ -390,6 +392,58 @@ TEST(OverlayPainters, NamesOfPlayersTogetherDoNotOverlap) {
 
 namespace qorsdl {
 namespace {
+
+// The name-plate switch (the console's "qorsdl nameplates") takes the names
+// over players away in any game; an editor's marker stays, at the player's x.
+TEST(OverlayPainters, TheNamePlateSwitchTakesTheNamesAway) {
+    LiveFixture f;
+    auto font = Font::load(f.target.renderer, f.folder.path());
+    ASSERT_TRUE(font);
+    f.scene.font = font.get();
+    f.scene.fontsOn = true;
+    f.scene.camera = {0, 0, 1, 320, 240};
+    NameLabel named;
+    named.x = 0;
+    named.y = 80;
+    named.text = "WWWW";
+    named.colour = {255, 0, 0, 255};
+    NameLabel marked = named;
+    marked.hasMarker = 1;
+    marked.markerColour = {0, 0, 255};
+    auto draw = [&](const std::vector<SceneSprite>& sprites) {
+        SDL_SetRenderDrawColor(f.target.renderer, 50, 50, 50, 255);
+        SDL_RenderClear(f.target.renderer);
+        for (const SceneSprite& s : sprites)
+            s.draw(f.target.renderer, f.scene.camera);
+        SDL_FlushRenderer(f.target.renderer);
+        std::array<int, 2> n{}; // name pixels, marker pixels
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const auto* p =
+                    static_cast<const std::uint8_t*>(f.target.surface->pixels) + y * f.target.surface->pitch + x * 4;
+                n[0] += p[0] == 255 && p[1] == 0 && p[2] == 0;
+                n[1] += p[0] == 0 && p[1] == 0 && p[2] == 255;
+            }
+        return n;
+    };
+    for (const bool on : {true, false}) {
+        f.scene.showNames = on;
+        f.scene.namePlates.clear();
+        std::vector<SceneSprite> plain, withMarker;
+        pushNameLabel(f.scene, named, plain);
+        EXPECT_EQ(plain.size(), on ? 1u : 0u) << on;
+        f.scene.namePlates.clear();
+        pushNameLabel(f.scene, marked, withMarker);
+        ASSERT_EQ(withMarker.size(), 1u) << on;
+        EXPECT_EQ(f.scene.namePlates.size(), on ? 1u : 0u) << "a name left out takes no room";
+        const auto n = draw(withMarker);
+        if (on)
+            EXPECT_GT(n[0], 10);
+        else
+            EXPECT_EQ(n[0], 0);
+        EXPECT_GT(n[1], 0) << on;
+    }
+}
 
 TEST(FlagNames, TeamMaterialsAndTheirColours) {
     const std::pair<const char*, std::optional<std::uint8_t>> cases[] = {
