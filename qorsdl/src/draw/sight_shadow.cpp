@@ -48,17 +48,15 @@ void ShadowTexture::remember(const ShadowInput& in, const SDL_Rect& area) {
     ++drawings_;
 }
 
-SDL_Texture* ShadowTexture::ensure(SDL_Renderer* renderer, std::int32_t width, std::int32_t height,
-                                   SDL_PixelFormat format) {
-    if (texture_ && width_ == width && height_ == height && format_ == format)
+SDL_Texture* ShadowTexture::ensure(SDL_Renderer* renderer, std::int32_t width, std::int32_t height) {
+    if (texture_ && width_ == width && height_ == height)
         return texture_;
     reset();
-    texture_ = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, width, height);
+    texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!texture_)
         return nullptr; // the size stays unknown, so the next frame tries again
     width_ = width;
     height_ = height;
-    format_ = format;
     ++creations_;
     return texture_;
 }
@@ -76,19 +74,6 @@ SDL_BlendMode invertBlendMode() {
                                           SDL_BLENDOPERATION_ADD);
     });
     return mode;
-}
-
-// The shadow kept in its alpha channel in the byte order of the target it is
-// laid over: a renderer without a GPU blends it there without reordering
-// each pixel's bytes, to the same picture.
-SDL_PixelFormat maskFormat(SDL_Renderer* renderer) {
-    SDL_PixelFormat target = SDL_PIXELFORMAT_UNKNOWN;
-    if (SDL_Texture* t = SDL_GetRenderTarget(renderer))
-        target = t->format;
-    else if (SDL_Window* window = SDL_GetRenderWindow(renderer))
-        target = SDL_GetWindowPixelFormat(window);
-    return target == SDL_PIXELFORMAT_XRGB8888 || target == SDL_PIXELFORMAT_ARGB8888 ? SDL_PIXELFORMAT_ARGB8888
-                                                                                    : SDL_PIXELFORMAT_ABGR8888;
 }
 
 SDL_Vertex vertex(float x, float y, SDL_FColor colour) {
@@ -117,8 +102,7 @@ void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput
     if (w <= 0 || h <= 0)
         return;
     const std::int32_t factor = in.supersample == 1 ? 1 : 2;
-    SDL_Texture* texture =
-        shadow.ensure(renderer, factor * w, factor * h, factor == 1 ? maskFormat(renderer) : SDL_PIXELFORMAT_ABGR8888);
+    SDL_Texture* texture = shadow.ensure(renderer, factor * w, factor * h);
     if (!texture)
         return;
     SDL_SetTextureScaleMode(texture, factor == 1 ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);

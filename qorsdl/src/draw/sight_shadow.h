@@ -54,8 +54,7 @@ public:
 
     // A texture of that size, kept or made; null when SDL refuses it (the
     // next call tries again).
-    SDL_Texture* ensure(SDL_Renderer* renderer, std::int32_t width, std::int32_t height,
-                        SDL_PixelFormat format = SDL_PIXELFORMAT_ABGR8888);
+    SDL_Texture* ensure(SDL_Renderer* renderer, std::int32_t width, std::int32_t height);
     void reset();
     // How many times the shadow's picture was drawn into the texture (a
     // frame whose shadow is the last one's lays the kept picture over).
@@ -80,7 +79,6 @@ public:
 private:
     SDL_Texture* texture_ = nullptr;
     std::int32_t width_ = 0, height_ = 0;
-    SDL_PixelFormat format_ = SDL_PIXELFORMAT_UNKNOWN;
     std::uint32_t creations_ = 0;
     std::uint32_t drawings_ = 0;
     bool holding_ = false;

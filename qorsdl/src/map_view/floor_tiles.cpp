@@ -513,7 +513,7 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
                 const float dx = (x0 - left) * camera.zoom, dy = (y0 - top) * camera.zoom;
                 dst = {dx, dy, (x0 + w - left) * camera.zoom - dx, (y0 + h - top) * camera.zoom - dy};
             }
-            SDL_RenderTexture(renderer, floorTarget_, &src, &dst);
+            scaledFloor_.draw(renderer, floorTarget_, src, dst);
             if (single)
                 break;
         }
