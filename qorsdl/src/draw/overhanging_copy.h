@@ -22,13 +22,12 @@ public:
     // own (a texture drawn without blending or tint); as SDL_RenderTexture
     // elsewhere.
     void draw(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_FRect& src, const SDL_FRect& dst);
-    // How many times a copy went through the kept texture.
-    unsigned kept() const { return kept_; }
     void reset();
 
 private:
+    friend struct OverhangingCopyTestAccess;
     SDL_Texture* scaled_ = nullptr;
-    unsigned kept_ = 0;
+    unsigned kept_ = 0; // copies that went through the kept texture
 };
 
 } // namespace qorsdl

@@ -56,10 +56,14 @@ public:
     // next call tries again).
     SDL_Texture* ensure(SDL_Renderer* renderer, std::int32_t width, std::int32_t height);
     void reset();
-    // How many times the shadow's picture was drawn into the texture (a
-    // frame whose shadow is the last one's lays the kept picture over).
-    std::uint32_t drawings() const { return drawings_; }
 
+    // Whether the texture holds the shadow of these inputs over that area;
+    // `remember` records that it now does.
+    bool holds(const ShadowInput& input, const SDL_Rect& area) const;
+    void remember(const ShadowInput& input, const SDL_Rect& area);
+
+private:
+    friend struct ShadowTextureTestAccess;
     // What the texture's picture was drawn from, to tell whether the next
     // frame's shadow is the same one.
     struct Drawn {
@@ -71,16 +75,10 @@ public:
         bool softEdge = false;
         SDL_Rect area{0, 0, 0, 0};
     };
-    // Whether the texture holds the shadow of these inputs over that area;
-    // `remember` records that it now does.
-    bool holds(const ShadowInput& input, const SDL_Rect& area) const;
-    void remember(const ShadowInput& input, const SDL_Rect& area);
-
-private:
     SDL_Texture* texture_ = nullptr;
     std::int32_t width_ = 0, height_ = 0;
     std::uint32_t creations_ = 0;
-    std::uint32_t drawings_ = 0;
+    std::uint32_t drawings_ = 0; // pictures drawn into the texture
     bool holding_ = false;
     Drawn drawn_;
 };

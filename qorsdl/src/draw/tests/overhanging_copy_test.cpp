@@ -5,6 +5,7 @@
 
 #include "qorsdl/src/draw/overhanging_copy.h"
 
+#include "qorsdl/src/draw/tests/draw_test_access.h"
 #include "qorsdl/src/draw/tests/software_target.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST(OverhangingCopy, GivesSdlsOwnPixels) {
             }
             got[through] = t.pixels(0, 0, 100, 80);
             if (through)
-                kept = copy.kept();
+                kept = OverhangingCopyTestAccess::kept(copy);
             SDL_DestroyTexture(from);
         }
         EXPECT_EQ(got[1], got[0]) << i;
@@ -99,7 +100,7 @@ TEST(OverhangingCopy, BlendedOrTintedCopiesGoAsTheyAre) {
     SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(from, 200, 255, 255);
     copy.draw(t.renderer, from, src, dst);
-    EXPECT_EQ(copy.kept(), 0u);
+    EXPECT_EQ(OverhangingCopyTestAccess::kept(copy), 0u);
     SDL_DestroyTexture(from);
 }
 

@@ -4,6 +4,7 @@
 
 #include "qorsdl/src/draw/sight_shadow.h"
 
+#include "qorsdl/src/draw/tests/draw_test_access.h"
 #include "qorsdl/src/draw/tests/software_target.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,7 @@ TEST(SightShadow, TheSameShadowIsLaidAgainWithoutDrawingIt) {
         grey = static_cast<std::uint8_t>(grey + 17);
         const auto want = fresh(steps[i].in, grey, steps[i].clip);
         EXPECT_EQ(again(steps[i].in, grey, steps[i].clip), want) << i;
-        EXPECT_EQ(kept.drawings(), steps[i].drawings) << i;
+        EXPECT_EQ(ShadowTextureTestAccess::drawings(kept), steps[i].drawings) << i;
     }
     EXPECT_EQ(kept.creations(), 1u);
 }
