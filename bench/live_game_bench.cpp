@@ -1,9 +1,11 @@
 // A live game on the front end as qorcore runs it on the fixture game folder:
 // one front-end frame in game on Estate at 1920 x 1080 on the software
 // renderer (the program hosts the game and its own client joins it through
-// the host's bridge), and the own host's round trip from a key press to the
-// unit's move in the client's replica, counted in frames. SDL runs on its
-// offscreen video and dummy audio drivers.
+// the host's bridge); the same with three of the program's bots moving about
+// at 1280 x 720 and 1920 x 1080, its main thread's CPU time a frame the
+// counter; and the own host's round trip from a key press to the unit's move
+// in the client's replica, counted in frames. SDL runs on its offscreen video
+// and dummy audio drivers.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/log_file.h"
@@ -13,6 +15,7 @@
 
 #include <SDL3/SDL.h>
 #include "bench/quiet_app_environment.h"
+#include "bench/thread_cpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,12 +48,16 @@ struct Game {
     SDL_AppResult result = SDL_APP_FAILURE;
     std::vector<std::string> words;
 
-    Game() {
+    explicit Game(const std::string& size = "1920x1080", int bots = 0) {
         words = {"qorcore",   "--game-dir",      setting().game.path().string(),
                  "--host",    "Estate",          "--host-port",
                  "0",         "--host-loopback", "--no-lan",
                  "--no-zirv", "--no-gpu",        "--size",
-                 "1920x1080", "--log",           (setting().user / "log.txt").string()};
+                 size,        "--log",           (setting().user / "log.txt").string()};
+        if (bots > 0) {
+            words.push_back("--host-bots");
+            words.push_back(std::to_string(bots));
+        }
         std::vector<char*> argv;
         for (auto& w : words)
             argv.push_back(w.data());
@@ -96,6 +103,38 @@ void BM_LiveGameFrameOnEstate1080p(benchmark::State& state) {
 }
 // Argument: the light switch (the grid is multiplied into the floor on the CPU).
 BENCHMARK(BM_LiveGameFrameOnEstate1080p)->ArgName("light")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Three bots walk and fight about the map while the player looks on; the
+// frames of their first seconds are passed over so that their arrival is
+// not measured.
+void BM_LiveGameFrameWithBots(benchmark::State& state) {
+    setting();
+    const std::string size = std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
+    Game game(size, 3);
+    if (game.result != SDL_APP_CONTINUE || !game.enter()) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    for (int i = 0; i < 180; ++i)
+        qorsdl::appIterate(game.state);
+    const double cpu0 = qor::bench::threadCpuMs();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        if (qorsdl::appIterate(game.state) != SDL_APP_CONTINUE) {
+            state.SkipWithError("frame failed");
+            break;
+        }
+        ++frames;
+    }
+    state.counters["mainCpuMs"] = frames ? (qor::bench::threadCpuMs() - cpu0) / static_cast<double>(frames) : 0;
+    state.counters["drawables"] = static_cast<double>(game.app().game.session->client.world.drawables.size());
+}
+BENCHMARK(BM_LiveGameFrameWithBots)
+    ->ArgNames({"width", "height"})
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->MinTime(5)
+    ->Unit(benchmark::kMillisecond);
 
 void key(void* state, SDL_EventType type, SDL_Scancode code) {
     SDL_Event e{};

@@ -336,6 +336,9 @@ public:
     // from now falls due. A host that nobody can send input to may sleep
     // this long: the steps due meanwhile then run together, in their order.
     std::uint32_t msUntilWorldFrames(std::uint32_t nowMs, std::uint32_t frames) const;
+    // How long after `nowMs` the `steps`th step from now falls due; 0 when
+    // one is due now or the clock does not run.
+    std::uint32_t msUntilSteps(std::uint32_t nowMs, std::uint64_t steps) const;
     std::vector<qor::net::HostTransport::Outgoing> takeOutgoing() { return transport.takeOutgoing(); }
     void closeStreams();
     void requestMapChange(std::optional<std::string> name);
@@ -828,7 +831,6 @@ private:
     void endFrontMapWait(std::optional<std::uint8_t> readyPeer);
     bool holdsForFrontMap();
     std::uint64_t currentRate() const;
-    std::uint32_t msUntilSteps(std::uint32_t nowMs, std::uint64_t steps) const;
     void expireNotices();
     void loadNextMap();
     std::uint32_t modeIndexOf(std::uint32_t flags) const;

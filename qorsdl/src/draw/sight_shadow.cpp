@@ -1,5 +1,6 @@
 #include "qorsdl/src/draw/sight_shadow.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +15,37 @@ void ShadowTexture::reset() {
         SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     width_ = height_ = 0;
+    holding_ = false;
+}
+
+bool ShadowTexture::holds(const ShadowInput& in, const SDL_Rect& area) const {
+    const Drawn& d = drawn_;
+    return holding_ && texture_ && d.cameraX == in.cameraX && d.cameraY == in.cameraY && d.zoom == in.zoom &&
+           d.outputWidth == in.outputWidth && d.outputHeight == in.outputHeight && d.eyeX == in.eyeX &&
+           d.eyeY == in.eyeY && d.softEdge == in.softEdge && d.area.x == area.x && d.area.y == area.y &&
+           d.area.w == area.w && d.area.h == area.h &&
+           std::equal(d.polygon.begin(), d.polygon.end(), in.polygon.begin(), in.polygon.end()) &&
+           std::equal(d.breaks.begin(), d.breaks.end(), in.breaks.begin(), in.breaks.end(),
+                      [](const ShadowEdge& a, const ShadowEdge& b) {
+                          return a.px == b.px && a.py == b.py && a.qx == b.qx && a.qy == b.qy && a.dirX == b.dirX &&
+                                 a.dirY == b.dirY;
+                      });
+}
+
+void ShadowTexture::remember(const ShadowInput& in, const SDL_Rect& area) {
+    drawn_.cameraX = in.cameraX;
+    drawn_.cameraY = in.cameraY;
+    drawn_.zoom = in.zoom;
+    drawn_.outputWidth = in.outputWidth;
+    drawn_.outputHeight = in.outputHeight;
+    drawn_.eyeX = in.eyeX;
+    drawn_.eyeY = in.eyeY;
+    drawn_.polygon.assign(in.polygon.begin(), in.polygon.end());
+    drawn_.breaks.assign(in.breaks.begin(), in.breaks.end());
+    drawn_.softEdge = in.softEdge;
+    drawn_.area = area;
+    holding_ = true;
+    ++drawings_;
 }
 
 SDL_Texture* ShadowTexture::ensure(SDL_Renderer* renderer, std::int32_t width, std::int32_t height) {
@@ -81,6 +113,19 @@ void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput
     const bool alphaMask = factor == 1;
     SDL_SetTextureBlendMode(texture, alphaMask ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_MUL);
 
+    // A clipped target takes the shadow only within its clip, so at its own
+    // size only that part of the shadow is drawn.
+    SDL_Rect clip{0, 0, w, h};
+    const bool clipped = alphaMask && SDL_RenderClipEnabled(renderer) && SDL_GetRenderClipRect(renderer, &clip);
+    // The same shadow as the last frame's over the same part of the target
+    // is in the texture already: a still view does not fill it again. (At
+    // twice the size, on a GPU, the texture is drawn every frame: such a
+    // renderer may lose a target's pixels.)
+    if (alphaMask && shadow.holds(in, clip)) {
+        SDL_RenderTexture(renderer, texture, nullptr, nullptr);
+        return;
+    }
+
     const float s = static_cast<float>(factor) * in.zoom;
     const float left = in.cameraX - static_cast<float>(in.outputWidth) / (2 * in.zoom);
     const float top = in.cameraY - static_cast<float>(in.outputHeight) / (2 * in.zoom);
@@ -96,10 +141,6 @@ void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput
         fan.push_back(map(in.polygon[2 * j], in.polygon[2 * j + 1], seen));
     }
 
-    // A clipped target takes the shadow only within its clip, so at its own
-    // size only that part of the shadow is drawn.
-    SDL_Rect clip{0, 0, w, h};
-    const bool clipped = alphaMask && SDL_RenderClipEnabled(renderer) && SDL_GetRenderClipRect(renderer, &clip);
     SDL_Texture* saved = SDL_GetRenderTarget(renderer);
     SDL_SetRenderTarget(renderer, texture);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -147,6 +188,8 @@ void drawShadow(SDL_Renderer* renderer, ShadowTexture& shadow, const ShadowInput
     if (clipped)
         SDL_SetRenderClipRect(renderer, nullptr);
     SDL_SetRenderTarget(renderer, saved);
+    if (alphaMask)
+        shadow.remember(in, clip);
     SDL_RenderTexture(renderer, texture, nullptr, nullptr);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace qorsdl {
 
@@ -56,10 +57,30 @@ public:
     SDL_Texture* ensure(SDL_Renderer* renderer, std::int32_t width, std::int32_t height);
     void reset();
 
+    // Whether the texture holds the shadow of these inputs over that area;
+    // `remember` records that it now does.
+    bool holds(const ShadowInput& input, const SDL_Rect& area) const;
+    void remember(const ShadowInput& input, const SDL_Rect& area);
+
 private:
+    friend struct ShadowTextureTestAccess;
+    // What the texture's picture was drawn from, to tell whether the next
+    // frame's shadow is the same one.
+    struct Drawn {
+        float cameraX = 0, cameraY = 0, zoom = 0;
+        std::int32_t outputWidth = 0, outputHeight = 0;
+        float eyeX = 0, eyeY = 0;
+        std::vector<float> polygon;
+        std::vector<ShadowEdge> breaks;
+        bool softEdge = false;
+        SDL_Rect area{0, 0, 0, 0};
+    };
     SDL_Texture* texture_ = nullptr;
     std::int32_t width_ = 0, height_ = 0;
     std::uint32_t creations_ = 0;
+    std::uint32_t drawings_ = 0; // pictures drawn into the texture
+    bool holding_ = false;
+    Drawn drawn_;
 };
 
 // Darkens the current target outside the polygon; draws nothing for fewer

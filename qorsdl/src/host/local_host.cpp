@@ -133,6 +133,12 @@ std::uint32_t idleWaitMs(std::uint32_t untilStep) {
     return std::clamp<std::uint32_t>(untilStep, 1, kIdleWaitCapMs);
 }
 
+// With players connected the host rests between its steps until a datagram
+// or posted work wakes it, at most this long: what runs on its own clock
+// without a step (a transport's resends, a mode's timers, an edit session's
+// finished checks) waits no longer than that.
+constexpr std::uint32_t kRestCapMs = 4;
+
 } // namespace
 
 void LocalHost::threadMain() {
@@ -172,11 +178,24 @@ void LocalHost::threadMain() {
         // A host that stops idling (a player came) wants its owner's polls again.
         if (idle_.exchange(idleWait > 0) && idleWait == 0)
             wakeOwner();
+        const std::uint32_t restWait = idleWait == 0 && !synced_ && game_ && socket_
+                                           ? std::min(game_->msUntilSteps(hostTick(), 1), kRestCapMs)
+                                           : 0;
+        resting_.store(restWait > 1);
+        // Work posted before the flag was up found no one to wake.
+        bool posted = false;
+        if (restWait > 1) {
+            std::lock_guard lock(postMutex_);
+            posted = !hostClosures_.empty();
+        }
         gameLock_.unlock();
         if (idleWait > 0)
             socket_->waitReadable(static_cast<int>(idleWait), wake_);
+        else if (restWait > 1 && !posted)
+            socket_->waitReadable(static_cast<int>(restWait), wake_);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        resting_.store(false);
     }
 }
 
@@ -363,7 +382,7 @@ void LocalHost::runOnHost(std::function<void()> work) {
         std::lock_guard lock(postMutex_);
         hostClosures_.push_back(std::move(work));
     }
-    if (idle_.load())
+    if (idle_.load() || resting_.load())
         wake_.signal();
 }
 

@@ -321,6 +321,7 @@ private:
     std::atomic<std::uint64_t> steps_{0}, stepNs_{0}, frameNs_{0};
     std::atomic<std::uint64_t> wakeups_{0};
     std::atomic<bool> idle_{false};
+    std::atomic<bool> resting_{false}; // waiting between steps with players connected
     std::mutex ownerMutex_;
     std::condition_variable ownerCv_;
     bool ownerWork_ = false;

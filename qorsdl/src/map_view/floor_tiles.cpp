@@ -57,6 +57,22 @@ private:
     bool had_ = false;
 };
 
+// The screen's rectangle a part of a target covers when the target is
+// copied with its corner at (x, y), scaled by (sx, sy), grown by two pixels
+// and one of the target's on each side: the scaling's rounding, and the
+// linear filter's reach below a zoom of one, stay inside it.
+SDL_Rect screenArea(const SDL_Rect& part, float x, float y, float sx, float sy) {
+    if (part.w <= 0 || part.h <= 0 || !std::isfinite(sx) || !std::isfinite(sy))
+        return {0, 0, 0, 0};
+    const float mx = 2 + std::ceil(sx), my = 2 + std::ceil(sy);
+    const float x0 = std::floor(x + static_cast<float>(part.x) * sx - mx);
+    const float y0 = std::floor(y + static_cast<float>(part.y) * sy - my);
+    const float x1 = std::ceil(x + static_cast<float>(part.x + part.w) * sx + mx);
+    const float y1 = std::ceil(y + static_cast<float>(part.y + part.h) * sy + my);
+    auto clamp = [](float v) { return static_cast<int>(std::clamp(v, -1e6f, 1e6f)); };
+    return {clamp(x0), clamp(y0), clamp(x1) - clamp(x0), clamp(y1) - clamp(y0)};
+}
+
 } // namespace
 
 void MapView::fillBlack(SDL_Renderer* renderer, const SDL_FRect* rects, int count) {
@@ -448,9 +464,10 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
     // map's edge in view leaves most of a target black, and each full-size
     // pass over it costs as much as the floor itself.
     const char* rendererName = renderer ? SDL_GetRendererName(renderer) : nullptr;
-    const bool covered = single && camera.zoom == static_cast<float>(s) && rendererName &&
-                         std::string_view(rendererName) == SDL_SOFTWARE_RENDERER;
+    const bool softwareRenderer = rendererName && std::string_view(rendererName) == SDL_SOFTWARE_RENDERER;
+    const bool covered = single && camera.zoom == static_cast<float>(s) && softwareRenderer;
     SDL_Rect screenCover{0, 0, 0, 0};
+    std::optional<SDL_Rect> scaledCover;
     const float C = single ? 0 : static_cast<float>(static_cast<int>(4096 / s));
     for (float y0 = T; single ? y0 == T : y0 < T + H; y0 += single ? H : C) {
         for (float x0 = L; single ? x0 == L : x0 < L + W; x0 += single ? W : C) {
@@ -470,9 +487,22 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
             SDL_SetRenderTarget(renderer, floorTarget_);
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
             SDL_RenderClear(renderer);
+            // A target scaled to the screen whole on the software renderer
+            // is lit only where its tiles lie (black stays black under any
+            // light), and the shadow laid only over their place on the
+            // screen: the rest of the view is the target's black.
+            const SDL_Rect box = single && softwareRenderer ? floorCover(chunk, pw, ph) : SDL_Rect{0, 0, pw, ph};
+            if (single && softwareRenderer)
+                SDL_SetRenderClipRect(renderer, &box);
             drawFloor(renderer, chunk, cache, camera.zoom >= hdMinZoom_);
-            if (light && !gpuLight)
+            if (light && !gpuLight && box.w > 0)
                 light->cpuLightPass(renderer, chunk);
+            if (single && softwareRenderer) {
+                SDL_SetRenderClipRect(renderer, nullptr);
+                scaledCover =
+                    screenArea(box, (L - left) * camera.zoom, (T - top) * camera.zoom,
+                               W * camera.zoom / static_cast<float>(pw), H * camera.zoom / static_cast<float>(ph));
+            }
             SDL_SetRenderTarget(renderer, previous);
             SDL_SetTextureScaleMode(floorTarget_, camera.zoom >= 1 ? SDL_SCALEMODE_NEAREST : SDL_SCALEMODE_LINEAR);
             const SDL_FRect src{0, 0, static_cast<float>(pw), static_cast<float>(ph)};
@@ -483,7 +513,7 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
                 const float dx = (x0 - left) * camera.zoom, dy = (y0 - top) * camera.zoom;
                 dst = {dx, dy, (x0 + w - left) * camera.zoom - dx, (y0 + h - top) * camera.zoom - dy};
             }
-            SDL_RenderTexture(renderer, floorTarget_, &src, &dst);
+            scaledFloor_.draw(renderer, floorTarget_, src, dst);
             if (single)
                 break;
         }
@@ -492,8 +522,9 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
     }
     if (sight) {
         // Outside the floor the view is black already, and so is the shadow.
-        ClipScope clip(renderer, covered ? &screenCover : nullptr);
-        if (!covered || screenCover.w > 0)
+        const SDL_Rect* cover = covered ? &screenCover : scaledCover ? &*scaledCover : nullptr;
+        ClipScope clip(renderer, cover);
+        if (!cover || cover->w > 0)
             sight->drawShadow(renderer, camera);
     }
     if (gpuLight)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qorsdl/src/draw/colour_set.h"
+#include "qorsdl/src/draw/overhanging_copy.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/lighting/map_light.h"
@@ -523,6 +524,7 @@ public:
     // Floor target.
     SDL_Texture* floorTarget_ = nullptr;
     SDL_Texture* squareTarget_ = nullptr; // a floor square scaled, before it is cut to its place
+    OverhangingCopy scaledFloor_;         // the floor scaled past the view's edges
     std::int32_t floorTargetWidth_ = 0;
     std::int32_t floorTargetHeight_ = 0;
     std::set<std::pair<int, int>> floorTargetFailures_; // sizes already logged

@@ -4,6 +4,7 @@
 
 #include "qorsdl/src/draw/sight_shadow.h"
 
+#include "qorsdl/src/draw/tests/draw_test_access.h"
 #include "qorsdl/src/draw/tests/software_target.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,67 @@ TEST(SightShadow, TheTextureFollowsTheTargetSize) {
     EXPECT_EQ(shadow.creations(), 2u);
     EXPECT_EQ(shadow.width(), 128);
     EXPECT_EQ(shadow.height(), 96);
+}
+
+// At the target's own size a frame whose shadow is the last one's lays the
+// kept picture over without drawing it again, to the picture a fresh
+// texture gives, over whatever the target holds; a moved eye, another
+// polygon, the soft edge or another clip draw it afresh.
+TEST(SightShadow, TheSameShadowIsLaidAgainWithoutDrawingIt) {
+    test::SoftwareTarget t(100, 100);
+    const std::vector<float> polygon = star();
+    const std::vector<float> square{10, 10, 90, 10, 90, 90, 10, 90};
+    const std::vector<ShadowEdge> breaks{{10, 90, 10, 10, 1, 0}};
+    auto input = [&](const std::vector<float>& p, float eye) {
+        ShadowInput in = view(p);
+        in.supersample = 1;
+        in.eyeX = eye;
+        return in;
+    };
+    auto fresh = [&](const ShadowInput& in, std::uint8_t grey, const SDL_Rect* clip) {
+        fill(t, grey, grey, grey);
+        SDL_SetRenderClipRect(t.renderer, clip);
+        ShadowTexture own;
+        drawShadow(t.renderer, own, in);
+        SDL_SetRenderClipRect(t.renderer, nullptr);
+        return t.pixels(0, 0, 100, 100);
+    };
+    ShadowTexture kept;
+    auto again = [&](const ShadowInput& in, std::uint8_t grey, const SDL_Rect* clip) {
+        fill(t, grey, grey, grey);
+        SDL_SetRenderClipRect(t.renderer, clip);
+        drawShadow(t.renderer, kept, in);
+        SDL_SetRenderClipRect(t.renderer, nullptr);
+        return t.pixels(0, 0, 100, 100);
+    };
+    const SDL_Rect left{0, 0, 50, 100};
+    ShadowInput soft = input(square, 50);
+    soft.breaks = breaks;
+    soft.softEdge = true;
+    struct Step {
+        ShadowInput in;
+        const SDL_Rect* clip;
+        std::uint32_t drawings;
+    };
+    const Step steps[] = {
+        {input(polygon, 50), nullptr, 1},
+        {input(polygon, 50), nullptr, 1},
+        {input(polygon, 52), nullptr, 2},
+        {input(square, 52), nullptr, 3},
+        {input(square, 52), &left, 4},
+        {input(square, 52), &left, 4},
+        {soft, &left, 5},
+        {soft, &left, 5},
+        {input(square, 52), nullptr, 6},
+    };
+    std::uint8_t grey = 120;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        grey = static_cast<std::uint8_t>(grey + 17);
+        const auto want = fresh(steps[i].in, grey, steps[i].clip);
+        EXPECT_EQ(again(steps[i].in, grey, steps[i].clip), want) << i;
+        EXPECT_EQ(ShadowTextureTestAccess::drawings(kept), steps[i].drawings) << i;
+    }
+    EXPECT_EQ(kept.creations(), 1u);
 }
 
 TEST(SightShadow, ARefusedTextureIsTriedAgain) {

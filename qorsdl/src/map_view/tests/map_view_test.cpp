@@ -669,6 +669,69 @@ TEST(MapViewDraw, TheFloorLeavesTheRestOfTheViewBlackAndNothingOfTheLastFrame) {
     }
 }
 
+// A shadow that paints all it is let paint, to show where that is.
+struct PaintingShadow : MapSight {
+    bool visibleAt(float, float) const override { return true; }
+    int drawableVisibility(const TypeArt*, std::uint32_t, int, DrawnSize, float, float, float) const override {
+        return 1;
+    }
+    std::optional<std::array<std::uint8_t, 4>> cellAt(int, int) const override { return std::nullopt; }
+    WallSpan wallSpan(int, int, std::uint8_t, bool) const override { return {}; }
+    void drawShadow(SDL_Renderer* renderer, const Camera&) const override {
+        ++calls;
+        SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
+        SDL_RenderFillRect(renderer, nullptr);
+    }
+    mutable int calls = 0;
+};
+
+// A floor scaled to the screen on the software renderer (at a zoom
+// stretching it, or shrinking it through the linear filter) takes the
+// shadow only over its tiles' part of the view: every pixel the shadow was
+// not laid over is the black the scaled copy left there, lit or not; with no
+// floor in view there is no shadow to lay.
+TEST(MapViewDraw, AScaledFloorTakesTheShadowOnlyOverItsTiles) {
+    Scene scene;
+    auto b = emptyMap();
+    b.addFloor(1, 1, 0);
+    b.addFloor(2, 1, 0);
+    b.addFloor(2, 2, 0);
+    for (const float zoom : {1.875f, 0.7f})
+        for (const bool lit : {false, true}) {
+            Picture p;
+            auto view = scene.view(b);
+            LightGrid grid;
+            GridLighting lighting(grid);
+            const Camera camera{100, 100, zoom, 200, 200};
+            if (lit)
+                grid.build(lightView(camera), 0x808080, nullptr, 0, 0);
+            PaintingShadow shadow;
+            SDL_SetRenderDrawColor(p.target.renderer, 255, 0, 255, 255);
+            SDL_RenderClear(p.target.renderer);
+            view->renderFloorTarget(p.target.renderer, camera, p.cache, lit ? &lighting : nullptr, &shadow);
+            const std::vector<std::uint8_t> after = p.target.pixels(0, 0, 200, 200);
+            std::size_t shadowed = 0, black = 0, other = 0;
+            for (std::size_t i = 0; i < after.size(); i += 4) {
+                const Pixel px{after[i], after[i + 1], after[i + 2], after[i + 3]};
+                if (px == Pixel{255, 0, 0, 255})
+                    ++shadowed;
+                else if (px == Pixel{0, 0, 0, 255})
+                    ++black;
+                else
+                    ++other;
+            }
+            EXPECT_EQ(shadow.calls, 1) << zoom << " " << lit;
+            EXPECT_GT(shadowed, 0u) << zoom << " " << lit;
+            EXPECT_GT(black, 0u) << zoom << " " << lit;
+            EXPECT_EQ(other, 0u) << zoom << " " << lit;
+            // Far from the map the view is black, and no shadow is laid.
+            PaintingShadow away;
+            view->renderFloorTarget(p.target.renderer, Camera{4000, 4000, zoom, 200, 200}, p.cache,
+                                    lit ? &lighting : nullptr, &away);
+            EXPECT_EQ(away.calls, 0) << zoom << " " << lit;
+        }
+}
+
 // Doors facing 0 hang their locks south-west, doors facing 8 south-east.
 TEST(MapViewDraw, DoorLocksHangBySideOfTheirFacing) {
     Scene scene;
