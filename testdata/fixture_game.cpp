@@ -1102,6 +1102,11 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
     b.addType("Sign1",
               {"CLASS = READABLE + IMMOBILE", "EXTENT = CIRCLE 6", "COLLIDE = DefaultCollide", "XFER = ReadableXfer"})
         .draw = staticDraw(kSign);
+    // A spell book: taken, it is read (in a solo game at once) and teaches
+    // the spell its record names.
+    b.addType("SpellBook", {"CLASS = READABLE + SIMPLE", "EXTENT = CIRCLE 5", "PICKUP = SpellBookPickup",
+                            "USE = SpellRewardUse", "XFER = SpellRewardXfer", "WEIGHT = 1"})
+        .draw = staticDraw(kSign);
     b.addType("RewardMarkerPlus", {"CLASS = MARKER", "XFER = RewardMarkerXfer"}).draw = staticDraw(kStart);
     // A plate is pressed by what it touches: with NO_COLLIDE nothing would
     // ever touch it.
@@ -1543,32 +1548,48 @@ std::vector<std::uint8_t> kindData(const qor::things::ThingDb& db, const qor::ma
 
 // The casters' first maps give a new character the spells of its class
 // (a warrior's abilities come with its levels): the wizard Fireball, Blink
-// and Lesser Heal, the conjurer Fist of Vengeance and Lesser Heal, all on
-// their first spell sets. The conjurer's first map also plays a short
-// cut-scene: the wide-screen bars come two seconds in and go ten seconds in.
+// and Lesser Heal, the conjurer Fist of Vengeance and Lesser Heal. Each is a
+// spell book of the map that the script hands the host: a solo player uses
+// a book as he takes it, and a spell he learns so for the first time flies
+// from his book into his spell bar. The books are handed two seconds apart
+// (the game waits while a spell flies), so that each has its own flight.
+// The conjurer's first map also plays a short cut-scene: the wide-screen
+// bars come two seconds in and go ten seconds in.
 constexpr std::string_view kWizardStartScript = R"(
 void MapInitialize()
 {
-    FrameTimer(1, FirstSpells);
+    FrameTimer(1, FirstSpell);
+    FrameTimer(60, SecondSpell);
+    FrameTimer(120, ThirdSpell);
 }
-void FirstSpells()
+void FirstSpell()
 {
-    AwardSpell(GetHost(), "SPELL_FIREBALL");
-    AwardSpell(GetHost(), "SPELL_BLINK");
-    AwardSpell(GetHost(), "SPELL_LESSER_HEAL");
+    Pickup(GetHost(), Object("FirstSpellBook1"));
+}
+void SecondSpell()
+{
+    Pickup(GetHost(), Object("FirstSpellBook2"));
+}
+void ThirdSpell()
+{
+    Pickup(GetHost(), Object("FirstSpellBook3"));
 }
 )";
 constexpr std::string_view kConjurerStartScript = R"(
 void MapInitialize()
 {
-    FrameTimer(1, FirstSpells);
+    FrameTimer(1, FirstSpell);
+    FrameTimer(60, SecondSpell);
     FrameTimer(60, CutSceneStarts);
     FrameTimer(300, CutSceneEnds);
 }
-void FirstSpells()
+void FirstSpell()
 {
-    AwardSpell(GetHost(), "SPELL_FIST");
-    AwardSpell(GetHost(), "SPELL_LESSER_HEAL");
+    Pickup(GetHost(), Object("FirstSpellBook1"));
+}
+void SecondSpell()
+{
+    Pickup(GetHost(), Object("FirstSpellBook2"));
 }
 void CutSceneStarts()
 {
@@ -2206,6 +2227,20 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             map.addWaypoint(2, c + 140, c + 90);
             map.linkWaypoints(1, 2, 0x80);
             map.linkWaypoints(2, 1, 0x80);
+            // The first spells. books, beside the start; the map.s
+            // script hands them to the host as the map begins.
+            const std::vector<const char*> spells =
+                name == "Wiz01a" ? std::vector{"SPELL_FIREBALL", "SPELL_BLINK", "SPELL_LESSER_HEAL"}
+                                 : std::vector{"SPELL_FIST", "SPELL_LESSER_HEAL"};
+            for (std::size_t i = 0; i < spells.size(); ++i) {
+                auto& book = map.addObject("SpellBook", 400 + static_cast<std::uint32_t>(i),
+                                           c + 60 + 14 * static_cast<float>(i), c + 70);
+                book.version = 60;
+                book.details = qor::map::ObjectDetails{};
+                book.details->flags = 1u << 24; // enabled
+                book.details->scriptName = "FirstSpellBook" + std::to_string(i + 1);
+                book.data = kindData(parsed, qor::map::xfer::SpellReward{spells[i]}, 60, book);
+            }
         }
         // Each class's last map (the wizard's and the conjurer's campaigns
         // are their first maps alone) ends its campaign where its way on

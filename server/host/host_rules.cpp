@@ -313,10 +313,12 @@ std::optional<std::pair<float, float>> HostQuestRules::freeSpotNear(World& world
     return qor::server::freeSpotNear(world, rng, object);
 }
 
-bool HostPlayerRules::grantSpell(World& world, ServerObject& player, std::uint32_t spell, std::uint32_t,
+bool HostPlayerRules::grantSpell(World& world, ServerObject& player, std::uint32_t spell, std::uint32_t levelStep,
                                  bool firstAward, std::uint32_t fixedLevel) {
     const std::int32_t id = spell > 0x7FFFFFFF ? -1 : static_cast<std::int32_t>(spell);
-    return qor::server::grantSpell(world, world.thingDb, player, id, firstAward, false,
+    // A grant that steps the level is told to the player; a first award is
+    // also marked so that the client's book sends the spell into the bar.
+    return qor::server::grantSpell(world, world.thingDb, player, id, levelStep != 0, firstAward,
                                    static_cast<std::uint8_t>(std::min<std::uint32_t>(fixedLevel, 255)));
 }
 

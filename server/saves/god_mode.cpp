@@ -37,7 +37,7 @@ void resetSpells(Fight& fight, ServerObject& player, bool grant) {
     // Charm and Lesser Heal, unless a mode gives its own).
     for (const std::int32_t spell : w.questRun.firstSpellsOf(pd.characterClass))
         if (spell >= 1 && spell <= static_cast<std::int32_t>(spellCount))
-            w.seams->player->grantSpell(w, player, static_cast<std::uint32_t>(spell), 1, true, 1);
+            w.seams->player->grantSpell(w, player, static_cast<std::uint32_t>(spell), 1, false, 1);
 }
 
 void resetKnowledge(Fight& fight, ServerObject& player, bool grant) {

@@ -126,7 +126,8 @@ void applySpellbook(Fight& fight, ServerObject& player, const qor::player::Spell
             continue;
         }
         const std::uint32_t spell = qor::things::spellId(e.name).value_or(0);
-        w.seams->player->grantSpell(w, player, spell, 1, false, level);
+        // Restored at its stored level, untold.
+        w.seams->player->grantSpell(w, player, spell, 0, false, level);
     }
 }
 

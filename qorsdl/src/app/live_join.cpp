@@ -13,10 +13,12 @@
 #include "qor/content/packs_in_use.h"
 #include "qor/core/files.h"
 #include "qor/player/player_file.h"
+#include "qor/tables/modifier_db.h"
 
 #include <fmt/format.h>
 
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace qorsdl {
@@ -55,6 +57,20 @@ bool makeSession(LiveGame& game, FrontMenus& front, const std::string& address, 
     }
 }
 
+// The modifiers a default outfit is dressed in on this side: the host makes
+// the new character's street clothes and first weapon with them and tells
+// the client only which pieces it dressed, so the doll and the sprites
+// would show them in no colour without these numbers.
+void tellOutfitModifiers(qor::client::World& world, const qor::things::ModifierDb& modifiers) {
+    if (const auto* colour = modifiers.find("UserColor1"))
+        world.outfitColourOffset = colour->id;
+    const auto idOf = [&](std::string_view name) -> std::uint8_t {
+        const auto* m = modifiers.find(name);
+        return m ? m->id : std::uint8_t{255};
+    };
+    world.defaultWeaponColours = {idOf("ArmorQuality1"), idOf("Material1"), idOf("Replenishment1")};
+}
+
 } // namespace
 
 JoinFlags joinFlagsFor(const BrowserScreen* browser, const std::string& address) {
@@ -90,6 +106,7 @@ bool setUpLiveSession(App& app, const std::string& address) {
     // The game draws its own pointer when the pointer set has one.
     app.process.ownPointer = app.process.cursors && app.process.cursors->find(0);
     app.game.session->onEvent = [&app](const qor::client::ClientEvent& event) { onClientEvent(app.editing, event); };
+    tellOutfitModifiers(app.game.session->client.world, app.process.modifiers);
     app.game.session->client.modifiers = &app.process.modifiers;
     app.game.session->client.onSaveData = [&app](std::span<const std::uint8_t> bytes) {
         keepHostSave(app.game, bytes);

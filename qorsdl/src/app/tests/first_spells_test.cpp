@@ -1,6 +1,7 @@
-// A new solo caster on the fixture folder: its class's first map gives it
-// its first spells, which its book then holds (read back from the save the
-// game makes on arrival).
+// A new solo caster on the fixture folder: its class's first map hands it
+// the books of its first spells one after another; each is learnt and flies
+// from the book into the spell bar, and the save the game makes on arrival
+// holds those learnt by then.
 #include "qorsdl/src/app/tests/app_test_support.h"
 
 #include "qor/player/list_sections.h"
@@ -30,18 +31,22 @@ TEST(Qorcore, ANewSoloCasterKnowsItsClassesFirstSpells) {
     struct Case {
         const char* cls;
         const char* map;
-        std::vector<std::string> spells;
+        std::vector<std::string> spells; // in their book's order
+        std::vector<std::string> texts;  // in the order they come
     };
     const Case cases[] = {
-        {"wizard", "Wiz01a", {"SPELL_BLINK", "SPELL_FIREBALL", "SPELL_LESSER_HEAL"}},
-        {"conjurer", "Con01a", {"SPELL_FIST", "SPELL_LESSER_HEAL"}},
+        {"wizard",
+         "Wiz01a",
+         {"SPELL_BLINK", "SPELL_FIREBALL", "SPELL_LESSER_HEAL"},
+         {"Fireball", "Blink", "Lesser Heal"}},
+        {"conjurer", "Con01a", {"SPELL_FIST", "SPELL_LESSER_HEAL"}, {"Fist of Vengeance", "Lesser Heal"}},
     };
     for (const Case& c : cases) {
         const auto log = home / (std::string(c.cls) + ".txt");
         std::filesystem::remove_all(game / "Save");
         ASSERT_EQ(runProgram(QORCORE_PROGRAM,
                              {"--game-dir", game.path().string(), "--solo", "--class", c.cls, "--no-audio", "--no-gpu",
-                              "--log", log.string(), "--screenshot", (home / "s.png").string(), "--shot-after", "4"},
+                              "--log", log.string(), "--screenshot", (home / "s.png").string(), "--shot-after", "20"},
                              env),
                   0)
             << readText(log);
@@ -56,7 +61,21 @@ TEST(Qorcore, ANewSoloCasterKnowsItsClassesFirstSpells) {
         for (const auto& entry : *book.entries)
             known.push_back(entry.name);
         std::sort(known.begin(), known.end());
-        EXPECT_EQ(known, c.spells) << c.cls;
+        ASSERT_FALSE(known.empty()) << c.cls;
+        EXPECT_TRUE(std::includes(c.spells.begin(), c.spells.end(), known.begin(), known.end())) << c.cls;
+        // Every first spell is learnt, in its turn, and flies to the bar.
+        std::size_t at = 0;
+        for (const std::string& name : c.texts) {
+            at = text.find("system: You learned " + name + ".", at);
+            ASSERT_NE(at, std::string::npos) << name << "\n" << text;
+            const std::size_t landed = text.find("book flight lands", at);
+            ASSERT_NE(landed, std::string::npos) << name << "\n" << text;
+        }
+        std::size_t flights = 0;
+        for (std::size_t p = text.find("book flight lands"); p != std::string::npos;
+             p = text.find("book flight lands", p + 1))
+            ++flights;
+        EXPECT_EQ(flights, c.texts.size()) << text;
         // Each is known at the first level, and the arrival's notices are texts, not keys.
         for (const auto& entry : *book.entries)
             EXPECT_EQ(entry.level, 1u) << entry.name;

@@ -146,5 +146,51 @@ TEST(LiveJoin, TheJoinCarriesTheCharactersColours) {
         EXPECT_EQ(profile.appearance[i], i + 1) << i;
 }
 
+// The host dresses a new character in street clothes of his colour choices
+// and tells the client only which pieces: the session's world knows the
+// colour modifiers, so a respawn dresses the doll's pieces in those colours.
+TEST(LiveJoin, TheSessionsWorldDressesTheDefaultOutfitInItsModifiers) {
+    std::string table =
+        "WEAPON_DEFINITIONS\nEND\nARMOR_DEFINITIONS\nEND\nEFFECTIVENESS\nArmorQuality1\nEND\nEND\n"
+        "MATERIAL\nSteel\nEND\nMaterial1\nEND\nEND\nENCHANTMENT\nReplenishment1\nEND\n";
+    for (int i = 1; i <= 32; ++i)
+        table += "UserColor" + std::to_string(i) + "\nCOLOR = " + std::to_string(i) + " 0 0;\nEND\n";
+    table += "END\n";
+    App app;
+    app.process.modifiers = qor::things::ModifierDb(table);
+    const std::uint8_t u = app.process.modifiers.find("UserColor1")->id;
+    ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
+    qor::client::World& world = app.game.session->client.world;
+    ASSERT_EQ(world.outfitColourOffset, u);
+    EXPECT_EQ(world.defaultWeaponColours,
+              (std::array<std::uint8_t, 3>{app.process.modifiers.find("ArmorQuality1")->id,
+                                           app.process.modifiers.find("Material1")->id,
+                                           app.process.modifiers.find("Replenishment1")->id}));
+
+    // A warrior of a network game with pants of colour 3 and shoes of 5 and 6.
+    std::vector<std::uint8_t> joined(129, 0);
+    joined[0] = 0x2D;
+    joined[1] = 4;
+    joined[86] = 3;
+    joined[89] = 5;
+    joined[90] = 6;
+    world.apply(joined.data(), joined.size(), 1);
+    const std::uint8_t respawn[] = {0xE9, 4, 0, 0, 0, 0, 0, 0xFF, 0x01};
+    world.apply(respawn, sizeof respawn, 2);
+    const qor::client::PlayerInfo& p = world.players.at(4);
+    EXPECT_EQ(p.armour.at(qor::client::armour_kind::StreetPants),
+              (qor::client::OutfitPiece{255, static_cast<std::uint8_t>(u + 3), 255, 255}));
+    EXPECT_EQ(p.armour.at(qor::client::armour_kind::StreetSneakers),
+              (qor::client::OutfitPiece{static_cast<std::uint8_t>(u + 6), static_cast<std::uint8_t>(u + 5), 255, 255}));
+    app.game.session.reset();
+
+    // A table without the colour modifiers leaves the outfit uncoloured.
+    app.process.modifiers = qor::things::ModifierDb("WEAPON_DEFINITIONS\nEND\n");
+    ASSERT_TRUE(setUpLiveSession(app, "127.0.0.1:9"));
+    EXPECT_FALSE(app.game.session->client.world.outfitColourOffset);
+    EXPECT_EQ(app.game.session->client.world.defaultWeaponColours, (std::array<std::uint8_t, 3>{255, 255, 255}));
+    app.game.session.reset();
+}
+
 } // namespace
 } // namespace qorsdl
