@@ -27,7 +27,7 @@ constexpr const char* kLagKeys[] = {"report.c:NoComp", "report.c:MinComp", "repo
 GameHost::HostSwitches GameHost::hostSwitches() const {
     const World& w = world();
     HostSwitches s;
-    s.newElimination = w.modeState.newElimination != 0 && !(w.flags & world_flag::Quest) ? 1 : 0;
+    s.newElimination = w.autoRespawn != 0 && !(w.flags & world_flag::Quest) ? 1 : 0;
     s.sendMotd = options.motdSwitch;
     s.mapCycle = mapCycleOn ? 1 : 0;
     s.itemRespawn = (options.switches & kItemRespawn) ? 1 : 0;
@@ -54,8 +54,10 @@ void GameHost::setHostSwitch(std::uint32_t bits, bool on) {
 void GameHost::applyHostSwitches(const HostSwitches& s) {
     World& w = world();
     const HostSwitches c = hostSwitches();
+    // The new-elimination switch is the world's byte that lets the dead
+    // come back by themselves (a quest never does).
     if (s.newElimination != c.newElimination && !(w.flags & world_flag::Quest))
-        w.modeState.newElimination = s.newElimination;
+        w.autoRespawn = s.newElimination;
     options.motdSwitch = s.sendMotd;
     mapCycleOn = s.mapCycle != 0;
     if ((s.itemRespawn != 0) != (c.itemRespawn != 0))

@@ -63,7 +63,7 @@ void setUpFlagBall(Fight& f) {
 
 void setUpElimination(World& w) {
     if (!(w.flags & world_flag::Elimination))
-        w.modeState.newElimination = 1;
+        w.autoRespawn = 1;
     setMode(w, world_flag::Elimination);
 }
 
@@ -124,7 +124,7 @@ void chatPath(Fight& f) {
 void setUpMode(Fight& fight, std::uint32_t mapFlags, std::uint32_t requested) {
     World& w = fight.world;
     if (w.flags & world_flag::Elimination)
-        w.modeState.newElimination = 0;
+        w.autoRespawn = 0;
     if ((mapFlags & kMapChat) && (w.flags & world_flag::Quest)) {
         restoreStatMultipliers(w, true);
         removeAllTeams(w, true);

@@ -109,6 +109,7 @@ void carryGameState(const World& old, World& w) {
     w.allClassPlayers = old.allClassPlayers;
     w.keepCarried = old.keepCarried;
     w.allRoundSight = old.allRoundSight;
+    w.autoRespawn = old.autoRespawn;
 }
 
 } // namespace

@@ -42,7 +42,6 @@ struct ModeState {
     std::int32_t suddenDeathLifeTime = 0; // seconds
     std::uint8_t lateJoinersMarked = 0;   // by a death
     std::uint8_t lateJoinersChecked = 0;  // by the frame rule
-    std::uint8_t newElimination = 0;
     // The mode request as the map start adjusted it.
     std::uint32_t effectiveRequest = 0;
     // Flags and the ball, by team id.

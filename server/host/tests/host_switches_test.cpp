@@ -109,11 +109,11 @@ TEST_F(HostTest, TheStoredSwitchesAreReportedBack) {
     EXPECT_TRUE(host->mapVotesOn);
     // A quest reports no new elimination and takes none.
     World& w = host->world();
-    w.modeState.newElimination = 0;
+    w.autoRespawn = 0;
     w.flags |= world_flag::Quest;
     host->applyHostSwitches(s);
     EXPECT_EQ(host->hostSwitches().newElimination, 0);
-    EXPECT_EQ(w.modeState.newElimination, 0);
+    EXPECT_EQ(w.autoRespawn, 0);
 }
 
 TEST_F(HostTest, TheLagNoticeGoesOutOnAChangeOrWhenAskedAgain) {

@@ -280,6 +280,33 @@ TEST_F(KillsTest, OnARunningHostAPlayerOutOfLivesIsEliminatedAndTheLastOneWins) 
     }
 }
 
+// The options window's first switch (new elimination) lets the dead come
+// back by themselves on a running host; without it they stay down until
+// they press Action.
+TEST_F(KillsTest, TheFirstHostSwitchBringsTheDeadBackByThemselves) {
+    threePlayers(world_flag::Deathmatch);
+    ServerObject& alice = *units[0];
+    ServerObject& bob = *units[1];
+    auto fallsAndWaits = [&](std::uint8_t on) {
+        HostSwitches s = host->hostSwitches();
+        s.newElimination = on;
+        host->applyHostSwitches(s);
+        EXPECT_EQ(host->hostSwitches().newElimination, on);
+        ServerObject& victim = *w().objectById(alice.id);
+        victim.clearEnchantments(); // no arrival protection
+        Fight f = ctx();
+        w().damage(f, victim, &bob, 0, 10000, damage_type::BLADE);
+        EXPECT_TRUE(victim.hasFlag(object_flag::DEAD));
+        turns(90);
+        return w().objectById(alice.id)->hasFlag(object_flag::DEAD);
+    };
+    EXPECT_TRUE(fallsAndWaits(0));
+    alice.playerData->inputs.push_back({6, 1, 1});
+    turns(3);
+    ASSERT_FALSE(alice.hasFlag(object_flag::DEAD));
+    EXPECT_FALSE(fallsAndWaits(1));
+}
+
 // A player who asks to watch while only eliminated players stand against
 // one fighter leaves elimination one side: the game ends by score, that
 // fighter the winner, with no lives limit to end it otherwise.

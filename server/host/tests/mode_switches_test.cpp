@@ -218,5 +218,18 @@ TEST_F(ModeSwitchesTest, ThingsKeptOnDeathStayWithThePlayerThroughHisRespawn) {
     }
 }
 
+// The options window's first switch (the dead come back by themselves) is
+// kept by the world from map to map of a deathmatch.
+TEST_F(ModeSwitchesTest, TheFirstHostSwitchHoldsAfterAChangeOfMap) {
+    start([](GameHost::Options&) {});
+    join(1, 0);
+    GameHost::HostSwitches s = host->hostSwitches();
+    s.newElimination = 1;
+    host->applyHostSwitches(s);
+    changeMap();
+    EXPECT_EQ(host->world().autoRespawn, 1);
+    EXPECT_EQ(host->hostSwitches().newElimination, 1);
+}
+
 } // namespace
 } // namespace qor::server::test
