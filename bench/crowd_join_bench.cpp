@@ -3,7 +3,7 @@
 // as the program runs it (32 seats), three runs: how many of the 24 are let
 // in within ten seconds of the last one's first hello (the counters inN), and
 // how many chat lines they sent (linesN).
-#include "qorsdl/src/host/tests/local_host_fixture.h"
+#include "bench/local_host_harness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,10 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using qorsdl::test::LocalHostTest;
 
-class Harness : public LocalHostTest {
-public:
-    void TestBody() override {}
-};
+using Harness = qor::bench::LocalHostHarness;
 
 void BM_CrowdJoinsFromOneAddress(benchmark::State& state) {
     LocalHostTest::SetUpTestSuite();

@@ -4,7 +4,7 @@
 // pumped every 2 ms as the harness does, is the same in every run); and
 // how long a datagram from the player waits before the host reads it (a
 // chat line's round trip to the player's own replica, median).
-#include "qorsdl/src/host/tests/local_host_fixture.h"
+#include "bench/local_host_harness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,10 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using qorsdl::test::LocalHostTest;
 
-class Harness : public LocalHostTest {
-public:
-    void TestBody() override {}
-};
+using Harness = qor::bench::LocalHostHarness;
 
 double processCpuMs() {
     timespec t{};

@@ -3,7 +3,7 @@
 // the program runs it: after his first strike ends the map's protection, his
 // unit's invulnerability is sampled once every 0.9 s for 60 s (the counters:
 // samples, invulnerable ones).
-#include "qorsdl/src/host/tests/local_host_fixture.h"
+#include "bench/local_host_harness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,10 +16,7 @@ using qorsdl::test::LocalHostTest;
 
 constexpr std::uint32_t kInvulnerable = 23;
 
-class Harness : public LocalHostTest {
-public:
-    void TestBody() override {}
-};
+using Harness = qor::bench::LocalHostHarness;
 
 // The one client's unit.
 bool invulnerable(qorsdl::LocalHost& host) {

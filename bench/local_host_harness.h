@@ -1,0 +1,15 @@
+#pragma once
+
+// The host tests' in-process host and its clients over loopback, as a
+// benchmark's harness: the fixture without a test of its own.
+
+#include "qorsdl/src/host/tests/local_host_fixture.h"
+
+namespace qor::bench {
+
+class LocalHostHarness : public qorsdl::test::LocalHostTest {
+public:
+    void TestBody() override {}
+};
+
+} // namespace qor::bench
