@@ -31,6 +31,8 @@
 
 namespace {
 
+using qor::server::DelveDirectorTestAccess;
+
 struct DelveGiftsGame {
     qor::things::ThingDb things = qor::testdata::fixtureThingDb();
     qor::things::GameData gameData{"XPTable = 0 0 100 300 700\nBaseHealth = 50\n"};
@@ -70,7 +72,7 @@ std::unique_ptr<DelveGiftsGame> makeGame(int players, int firstPeer = 1) {
     }
     g->director->tick(*g->host);
     g->director->setState(qor::server::DelveDirector::InRun);
-    g->director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*g->director, 1);
     ++g->host->world().frame;
     g->director->playLevel(*g->host);
     return g;
@@ -97,7 +99,7 @@ void delveRegenerate(benchmark::State& state) {
             foes[i]->health = 400;
         g->director->regenerate();
     }
-    state.counters["raised"] = static_cast<double>(g->director->raisedHealth().size());
+    state.counters["raised"] = static_cast<double>(DelveDirectorTestAccess::raisedHealth(*g->director).size());
 }
 BENCHMARK(delveRegenerate)->Unit(benchmark::kMicrosecond);
 
@@ -145,7 +147,7 @@ void delvePumpBotBoss(benchmark::State& state) {
     g->director->setLevel(level);
     g->director->setCentreSpots({{600, 600}});
     g->director->setHostPort(loop.endpoint().port);
-    g->director->setLevelSerial(2);
+    DelveDirectorTestAccess::setLevelSerial(*g->director, 2);
     const auto hostFrame = [&] {
         const std::uint32_t now = clock.ms();
         const bool due = cadence.due(now);

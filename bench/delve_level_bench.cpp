@@ -4,6 +4,7 @@
 
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "server/host/game_host.h"
 #include "server/world/world.h"
 
@@ -23,6 +24,8 @@
 #include <string>
 
 namespace {
+
+using qor::server::DelveDirectorTestAccess;
 
 struct DelveLevelGame {
     qor::things::ThingDb things = qor::testdata::fixtureThingDb();
@@ -74,7 +77,7 @@ std::unique_ptr<DelveLevelGame> makeLevel(int creatures, int barrels, int seals)
     level.objective = qor::server::DelveObjective::Seals;
     g->director->setLevel(level);
     g->director->setState(qor::server::DelveDirector::InRun);
-    g->director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*g->director, 1);
     ++w.frame;
     g->director->playLevel(*g->host);
     return g;
@@ -97,7 +100,7 @@ void delveBeginLevel(benchmark::State& state) {
     qor::server::World& w = g->host->world();
     std::uint32_t serial = 1;
     for (auto _ : state) {
-        g->director->setLevelSerial(++serial);
+        DelveDirectorTestAccess::setLevelSerial(*g->director, ++serial);
         g->director->beginLevel(*g->host, w, w.frame);
     }
     state.counters["objects"] = static_cast<double>(w.objects.size());

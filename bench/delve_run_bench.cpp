@@ -4,6 +4,7 @@
 
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "server/host/game_host.h"
 #include "server/world/world.h"
 
@@ -24,6 +25,8 @@
 #include <thread>
 
 namespace {
+
+using qor::server::DelveDirectorTestAccess;
 
 struct DelveRun {
     qor::things::ThingDb things = qor::testdata::fixtureThingDb();
@@ -65,7 +68,7 @@ void buildsDone(qor::server::DelveDirector& director) {
     director.releaseBuilds()(true);
     director.buildAhead(1);
     for (const int way : {-1, 0, 1})
-        while (director.hasBuild(1, way) && !director.buildReady(1, way))
+        while (DelveDirectorTestAccess::hasBuild(director, 1, way) && !director.buildReady(1, way))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

@@ -145,7 +145,6 @@ public:
     bool prepareLevelGuarded(const std::filesystem::path& path, World& world);
     int chooseWayIn(int depth, const World& world);
     int countGateVotes(const World& world) const;
-    bool hasBuild(int depth, int choice) const { return builds_.count({depth, choice}) != 0; }
     // Whether that build has ended (without waiting for it).
     bool buildReady(int depth, int choice) const;
 
@@ -192,15 +191,9 @@ public:
         std::uint8_t contents = 0;
     };
     const std::map<std::uint32_t, BarrelRecord>& barrels() const { return barrels_; }
-    const std::vector<std::uint32_t>& gateIds() const { return gateIds_; }
     std::int32_t gateTaken() const { return gateTaken_; }
     std::uint8_t objectiveState() const { return objectiveState_; }
-    std::uint32_t objectiveProgress() const { return objectiveDone_; }
-    std::uint32_t objectiveTotal() const { return objectiveTotal_; }
-    std::uint32_t swiftDeadline() const { return swiftDeadline_; }
     bool levelTold() const { return levelTold_; }
-    void setSpots(qor::mapgen::ArenaSpots spots) { spots_ = std::move(spots); }
-    void setLevelSerial(std::uint32_t serial) { levelSerial_ = serial; }
     // Elites, their kept health and the guardian (delve_elites.cpp).
     struct EliteRecord {
         std::uint32_t id = 0;
@@ -212,7 +205,6 @@ public:
     void watchGuardian(World& world);
     void makeGuardian(ServerObject& guardian);
     const std::vector<EliteRecord>& elites() const { return elites_; }
-    const std::map<std::uint32_t, std::uint16_t>& raisedHealth() const { return raisedHealth_; }
     std::uint32_t guardianId() const { return guardianId_; }
     std::int32_t blessingsGroup() const { return blessingsGroup_; }
     // The champion guardian (delve_boss.cpp).

@@ -116,7 +116,7 @@ protected:
         level.boss = "Zombie";
         level.botBoss = playerClass;
         director->setLevel(level);
-        director->setLevelSerial(1);
+        DelveDirectorTestAccess::setLevelSerial(*director, 1);
         if (!addPlayer(1, u"Anna"))
             return {};
         host->world().frame = 100;
@@ -133,7 +133,7 @@ protected:
 
 TEST_F(DelveGiftsTest, ElitesKeepTheirHealthAndTheRegeneratingHeal) {
     start(false);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     frame();
     ServerObject* plain = zombie(100, 100, 500);
     ServerObject* elite = zombie(120, 100, 500);
@@ -141,7 +141,7 @@ TEST_F(DelveGiftsTest, ElitesKeepTheirHealthAndTheRegeneratingHeal) {
     // No traits: nothing changes, no line, no record.
     director->makeElite(*plain, {});
     EXPECT_TRUE(director->elites().empty());
-    EXPECT_FALSE(director->raisedHealth().count(plain->id));
+    EXPECT_FALSE(DelveDirectorTestAccess::raisedHealth(*director).count(plain->id));
     // Swift, tough and regenerating.
     const int traits[] = {0, 3, 4};
     director->makeElite(*elite, traits);
@@ -149,7 +149,7 @@ TEST_F(DelveGiftsTest, ElitesKeepTheirHealthAndTheRegeneratingHeal) {
     EXPECT_EQ(director->elites()[0].traits, (std::vector<std::uint8_t>{0, 3, 4}));
     EXPECT_TRUE(elite->enchantments & (1u << kHasted));
     EXPECT_EQ(elite->maxHealth, 750);
-    EXPECT_EQ(director->raisedHealth().at(elite->id), 750);
+    EXPECT_EQ(DelveDirectorTestAccess::raisedHealth(*director).at(elite->id), 750);
     // At full health the beat heals nothing; below, a fiftieth, never past
     // the most.
     director->regenerate();
@@ -175,7 +175,7 @@ TEST_F(DelveGiftsTest, ElitesKeepTheirHealthAndTheRegeneratingHeal) {
     frame();
     director->regenerate();
     EXPECT_TRUE(director->elites().empty());
-    EXPECT_FALSE(director->raisedHealth().count(elite->id));
+    EXPECT_FALSE(DelveDirectorTestAccess::raisedHealth(*director).count(elite->id));
 }
 
 TEST_F(DelveGiftsTest, TheGuardianIsFoundNearTheSpotAndToughened) {
@@ -189,7 +189,7 @@ TEST_F(DelveGiftsTest, TheGuardianIsFoundNearTheSpotAndToughened) {
     ServerObject* far = zombie(300 + delveData().near.boss + 1, 300, 30);
     ASSERT_TRUE(gone && far);
     gone->flags |= object_flag::DESTROYED;
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     frame();
     frame();
     EXPECT_EQ(director->guardianId(), 0u) << "destroyed or too far";
@@ -211,7 +211,7 @@ TEST_F(DelveGiftsTest, WithoutAPortTheCreatureGuardianComesAtOnce) {
     level.boss = "Zombie";
     level.botBoss = 1;
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     frame();
     EXPECT_EQ(director->guardianId(), 0u) << "nobody in the game yet";
     ASSERT_NE(addPlayer(1, u"Anna"), nullptr);
@@ -237,7 +237,7 @@ TEST_F(DelveGiftsTest, AChampionThatNeverComesIsReplacedByTheCreature) {
     level.boss = "Zombie";
     level.botBoss = 2;
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     ASSERT_NE(addPlayer(1, u"Anna"), nullptr);
     host->world().frame = 100;
     frame();
@@ -293,7 +293,7 @@ TEST_F(DelveGiftsTest, ASocketThatWillNotOpenLeavesTheCreatureGuardian) {
     level.boss = "Zombie";
     level.botBoss = 1;
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     ASSERT_NE(addPlayer(1, u"Anna"), nullptr);
     frame();
     EXPECT_TRUE(DelveDirectorTestAccess::botBossName(*director).empty());
@@ -387,7 +387,7 @@ TEST_F(DelveGiftsTest, HealthPastItsRangeIsClampedAndANegativeHealHealsNothing) 
     DelveLevel level;
     level.boss = "Zombie";
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     ServerObject* g = zombie(300, 300, 30);
     ASSERT_NE(g, nullptr);
     frame();
@@ -404,7 +404,7 @@ TEST_F(DelveGiftsTest, BlessingsAreKeptForTheRunAndTakenOffAtItsEnd) {
     DelveLevel level;
     level.room = 6;
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     ServerObject* anna = addPlayer(1, u"Anna");
     ASSERT_TRUE(anna && anna->playerData);
     anna->x = anna->y = 900;
@@ -457,7 +457,7 @@ TEST_F(DelveGiftsTest, RenewalBeatsAndFortunePaysOnceALevel) {
     DelveLevel level;
     level.room = 6;
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     ServerObject* anna = addPlayer(1, u"Anna");
     ASSERT_TRUE(anna && anna->playerData);
     anna->x = anna->y = 900;
@@ -493,7 +493,7 @@ TEST_F(DelveGiftsTest, RenewalBeatsAndFortunePaysOnceALevel) {
     frame();
     frame();
     EXPECT_EQ(anna->playerData->gold, paid);
-    director->setLevelSerial(2);
+    DelveDirectorTestAccess::setLevelSerial(*director, 2);
     frame();
     EXPECT_GT(anna->playerData->gold, paid);
 }
@@ -503,7 +503,7 @@ TEST_F(DelveGiftsTest, ANameOnlyAskedAboutIsStillUnblessedAndOneNameSharesItsCou
     DelveLevel level;
     level.room = 6;
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     ServerObject* bob = addPlayer(1, u"Bob");
     ServerObject* cara = addPlayer(2, u"Cara");
     ASSERT_TRUE(bob && cara);
@@ -525,7 +525,7 @@ TEST_F(DelveGiftsTest, TwoPlayersOfOneNameShareTheirBlessings) {
     DelveLevel level;
     level.room = 6;
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     ServerObject* one = addPlayer(1, u"Anna");
     ServerObject* two = addPlayer(2, u"Anna");
     ASSERT_TRUE(one && two);
@@ -555,7 +555,7 @@ TEST_F(DelveGiftsTest, TheAltarOffersThreeAndWithdrawsThemOnTheWayOut) {
     DelveLevel level;
     level.room = 6;
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     ServerObject* anna = addPlayer(1, u"Anna");
     ASSERT_TRUE(anna && anna->playerData);
     anna->playerData->characterClass = 0;
@@ -580,7 +580,7 @@ TEST_F(DelveGiftsTest, TheShrineHealsAHurtPlayerOnce) {
     level.room = 2;
     level.mystery = 2;
     director->setLevel(level);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     ServerObject* anna = addPlayer(1, u"Anna");
     ASSERT_TRUE(anna && anna->playerData);
     anna->maxHealth = anna->health = 100;

@@ -3,6 +3,7 @@
 // wipe (also when the script's wipe fails), Swift's deadline and the gates.
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "modes/delve_data/delve_data.h"
 
 #include "qor/crypto/key_table.h"
@@ -157,7 +158,7 @@ TEST_F(DelvePlayTest, TheLevelBegunOnceWithItsAsksAndHealthClamped) {
     World& w = host->world();
     // No creature: carriers is asked with 0; no shopkeeper: keepers is not
     // asked; the lobby's board is a crate, a breakable.
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     frame();
     std::string l = log();
     EXPECT_TRUE(has(l, "levelBegun=0")) << l;
@@ -171,7 +172,7 @@ TEST_F(DelvePlayTest, TheLevelBegunOnceWithItsAsksAndHealthClamped) {
     ServerObject* z = w.createObject(things, "Zombie", 300, 300);
     ASSERT_NE(z, nullptr);
     z->maxHealth = z->health = 30;
-    director->setLevelSerial(2);
+    DelveDirectorTestAccess::setLevelSerial(*director, 2);
     frame();
     l = log();
     EXPECT_TRUE(has(l, "carriers=1")) << l;
@@ -191,7 +192,7 @@ TEST_F(DelvePlayTest, TheLevelBegunOnceWithItsAsksAndHealthClamped) {
 TEST_F(DelvePlayTest, AFallenPartyIsToldAtOnceAndWipedHomeEvenWhenTheWipeFails) {
     ServerObject* anna = addPlayer(1, u"Anna");
     ASSERT_TRUE(anna && anna->playerData);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     frame();
     (void)log();
     anna->playerData->gameOverFrame = host->world().frame;
@@ -233,15 +234,15 @@ TEST_F(DelvePlayTest, SwiftIsLostPastItsDeadlineAndGatesAreTaken) {
     qor::mapgen::ArenaSpots spots;
     spots.gates.push_back({"GauntletExitA", {400, 400}, {380, 380}});
     spots.gates.push_back({"GauntletExitB", {600, 400}, {580, 380}});
-    director->setSpots(spots);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setSpots(*director, spots);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     host->world().frame = 999;
     frame(); // frame 1000: the first player present starts Swift
-    EXPECT_EQ(director->swiftDeadline(), 2800u);
-    ASSERT_EQ(director->gateIds().size(), 2u);
+    EXPECT_EQ(DelveDirectorTestAccess::swiftDeadline(*director), 2800u);
+    ASSERT_EQ(DelveDirectorTestAccess::gateIds(*director).size(), 2u);
     // Both through the left gate: each told, the first gate kept.
-    anna->playerData->exitMark = director->gateIds()[0];
-    bo->playerData->exitMark = director->gateIds()[0];
+    anna->playerData->exitMark = DelveDirectorTestAccess::gateIds(*director)[0];
+    bo->playerData->exitMark = DelveDirectorTestAccess::gateIds(*director)[0];
     frame();
     std::string l = log();
     EXPECT_NE(l.find("gateTaken=0"), l.rfind("gateTaken=0")) << l;
@@ -280,15 +281,16 @@ TEST_F(DelvePlayTest, PurgeTellsItsHalfOnlyPastThreeAndSealsNeedPools) {
         level.objective = DelveObjective::Purge;
         director->setLevel(level);
         director->setState(DelveDirector::InRun);
-        director->setLevelSerial(director->levelSerial() + 1);
+        DelveDirectorTestAccess::setLevelSerial(*director, director->levelSerial() + 1);
         frame();
-        ASSERT_EQ(director->objectiveTotal(), static_cast<std::uint32_t>(foes)) << "every foe an enemy";
+        ASSERT_EQ(DelveDirectorTestAccess::objectiveTotal(*director), static_cast<std::uint32_t>(foes))
+            << "every foe an enemy";
         (void)log();
         zombies[0]->flags |= object_flag::DEAD;
         zombies[1]->health = 0;
         for (std::uint32_t i = 0; i < delveData().every.purge; ++i)
             frame();
-        EXPECT_EQ(director->objectiveProgress(), 2u);
+        EXPECT_EQ(DelveDirectorTestAccess::objectiveProgress(*director), 2u);
         EXPECT_EQ(count(log(), "purgeHalf=2"), foes == 4 ? 1 : 0) << foes;
         for (ServerObject* z : zombies)
             z->flags |= object_flag::DEAD;
@@ -303,10 +305,10 @@ TEST_F(DelvePlayTest, PurgeTellsItsHalfOnlyPastThreeAndSealsNeedPools) {
     DelveLevel seals;
     seals.objective = DelveObjective::Seals;
     director->setLevel(seals);
-    director->setLevelSerial(director->levelSerial() + 1);
+    DelveDirectorTestAccess::setLevelSerial(*director, director->levelSerial() + 1);
     for (int i = 0; i < 5; ++i)
         frame();
-    EXPECT_EQ(director->objectiveTotal(), 0u);
+    EXPECT_EQ(DelveDirectorTestAccess::objectiveTotal(*director), 0u);
     EXPECT_EQ(director->objectiveState(), 0);
 }
 
@@ -328,9 +330,9 @@ TEST_F(DelvePlayTest, TheHuntsQuarryIsAFoeNotYetAnEliteAndBecomesOne) {
     level.objective = DelveObjective::Hunt;
     director->setLevel(level);
     director->setState(DelveDirector::InRun);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     frame();
-    ASSERT_EQ(director->objectiveTotal(), 1u);
+    ASSERT_EQ(DelveDirectorTestAccess::objectiveTotal(*director), 1u);
     const auto& elites = director->elites();
     ASSERT_EQ(elites.size(), 2u) << "the level's elite, then the quarry";
     EXPECT_EQ(elites[0].id, first->id);
@@ -352,7 +354,7 @@ TEST_F(DelvePlayTest, ScorchingAirBitesOnItsBeatAndFreezingAirSlows) {
     DelveLevel lava;
     lava.params.biome = "Lava";
     director->setLevel(lava);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     host->world().frame = 99;
     frame(); // begun at frame 100
     (void)log();
@@ -373,7 +375,7 @@ TEST_F(DelvePlayTest, FreezingAirKeepsThePartySlowed) {
     DelveLevel ice;
     ice.params.biome = "Ice";
     director->setLevel(ice);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     frame();
     constexpr std::uint32_t slowed = 1u << 4;
     EXPECT_TRUE(anna->enchantments & slowed);
@@ -396,21 +398,21 @@ TEST_F(DelvePlayTest, TwoAtOneSealBreakItOnce) {
     level.objective = DelveObjective::Seals;
     director->setLevel(level);
     director->setState(DelveDirector::InRun);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     frame();
-    ASSERT_EQ(director->objectiveTotal(), 2u);
+    ASSERT_EQ(DelveDirectorTestAccess::objectiveTotal(*director), 2u);
     (void)log();
     w.teleportObject(*anna, w.frame, 702, 700);
     w.teleportObject(*bo, w.frame, 698, 700);
     frame();
     frame();
     EXPECT_EQ(count(log(), "sealBroken=1"), 1);
-    EXPECT_EQ(director->objectiveProgress(), 1u);
+    EXPECT_EQ(DelveDirectorTestAccess::objectiveProgress(*director), 1u);
     EXPECT_EQ(director->objectiveState(), 0);
     // A seal that vanishes counts as broken, told to no one.
     other->flags |= object_flag::DESTROYED;
     frame();
-    EXPECT_EQ(director->objectiveProgress(), 2u);
+    EXPECT_EQ(DelveDirectorTestAccess::objectiveProgress(*director), 2u);
     EXPECT_EQ(director->objectiveState(), 1);
     EXPECT_EQ(log().find("sealBroken"), std::string::npos);
 }
@@ -418,7 +420,7 @@ TEST_F(DelvePlayTest, TwoAtOneSealBreakItOnce) {
 TEST_F(DelvePlayTest, BarsAreClearedOnceARunAndAgainAfterAWipe) {
     ServerObject* anna = addPlayer(1, u"Anna");
     ASSERT_NE(anna, nullptr);
-    director->setLevelSerial(1);
+    DelveDirectorTestAccess::setLevelSerial(*director, 1);
     frame();
     frame();
     EXPECT_EQ(count(log(), "clearBar=0"), 1);

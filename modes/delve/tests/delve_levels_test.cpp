@@ -138,13 +138,13 @@ TEST_F(DelveChangeTest, AWayWithNoBuildIsMadeHereAndOtherMapsAreLeftAlone) {
     EXPECT_EQ(director->levelSerial(), 1u);
     EXPECT_TRUE(fs::exists(levelPath()));
     // The ways into depth 2 are building; the next change waits for its own.
-    EXPECT_TRUE(director->hasBuild(2, 0));
+    EXPECT_TRUE(DelveDirectorTestAccess::hasBuild(*director, 2, 0));
     w.flags |= 0x1000u;
     w.questLevel = 1;
     EXPECT_TRUE(director->prepareLevelGuarded(levelPath(), w));
     EXPECT_EQ(director->depth(), 2);
-    EXPECT_FALSE(director->hasBuild(2, 0));
-    EXPECT_TRUE(director->hasBuild(3, 0));
+    EXPECT_FALSE(DelveDirectorTestAccess::hasBuild(*director, 2, 0));
+    EXPECT_TRUE(DelveDirectorTestAccess::hasBuild(*director, 3, 0));
 }
 
 // Every attempt fails (the things lack the level's floors), on the worker

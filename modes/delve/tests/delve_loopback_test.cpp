@@ -184,15 +184,15 @@ protected:
 TEST_F(DelveLoopback, APortalToTwoLevelsAndBackToTheLobbyFiled) {
     ASSERT_TRUE(enterTheFirstLevel());
     // The next depth, at quest stage 1, from its build.
-    ASSERT_TRUE(director->hasBuild(2, 0));
+    ASSERT_TRUE(DelveDirectorTestAccess::hasBuild(*director, 2, 0));
     const std::uint32_t serial = director->levelSerial();
     host->world().flags |= 0x1000u;
     host->world().questLevel = 1;
     host->requestMapChange("DEL_1.map");
     ASSERT_TRUE(pumpUntil([&] { return director->depth() == 2; }, 20));
     EXPECT_EQ(director->levelSerial(), serial + 1);
-    EXPECT_FALSE(director->hasBuild(2, 0)) << "taken";
-    EXPECT_TRUE(director->hasBuild(3, 0)) << "the next depth's";
+    EXPECT_FALSE(DelveDirectorTestAccess::hasBuild(*director, 2, 0)) << "taken";
+    EXPECT_TRUE(DelveDirectorTestAccess::hasBuild(*director, 3, 0)) << "the next depth's";
     ASSERT_TRUE(pumpUntil([&] { return delve->runMap && delve->runMap->depth == 2; }, 20));
 
     // The lobby again: access back, the run filed and the board sent.
@@ -268,20 +268,20 @@ TEST_F(DelveSealsLoopback, SealsBrokenTheRightGateAndTheWipe) {
     ASSERT_EQ(seals.size(), 3u);
     for (const auto& [x, y] : seals) {
         // Stood on until it breaks: the creatures may push the unit about.
-        const std::uint32_t before = director->objectiveProgress();
+        const std::uint32_t before = DelveDirectorTestAccess::objectiveProgress(*director);
         EXPECT_TRUE(pumpUntil(
             [&] {
                 if (ServerObject* u = unit())
                     w.teleportObject(*u, w.frame, x + 2, y);
-                return director->objectiveProgress() > before;
+                return DelveDirectorTestAccess::objectiveProgress(*director) > before;
             },
             20));
     }
     ASSERT_TRUE(pumpUntil([&] { return delve->objective.state == 1; }, 20));
     EXPECT_EQ(delve->objective.done, 3);
     // The gates stand; through the right one.
-    ASSERT_EQ(director->gateIds().size(), 2u);
-    const ServerObject* right = w.objectById(director->gateIds()[1]);
+    ASSERT_EQ(DelveDirectorTestAccess::gateIds(*director).size(), 2u);
+    const ServerObject* right = w.objectById(DelveDirectorTestAccess::gateIds(*director)[1]);
     ASSERT_NE(right, nullptr);
     // The exit as the host marks it, then the quest's next stage loaded.
     unit()->playerData->exitMark = right->id;
@@ -378,9 +378,9 @@ TEST_F(DelveChampionLoopback, TheChampionJoinsFallsAndGoes) {
     EXPECT_GT(champion->playerData->spellLevels[*qor::things::spellId("SPELL_MAGIC_MISSILE")], 0);
     EXPECT_GE(champion->maxHealth, 150) << "twice a wizard's at act 1";
     EXPECT_EQ(champion->health, champion->maxHealth);
-    EXPECT_TRUE(director->gateIds().empty()) << "shut while it stands";
+    EXPECT_TRUE(DelveDirectorTestAccess::gateIds(*director).empty()) << "shut while it stands";
     champion->health = 0;
-    ASSERT_TRUE(pumpUntil([&] { return director->gateIds().size() == 2; }, 20));
+    ASSERT_TRUE(pumpUntil([&] { return DelveDirectorTestAccess::gateIds(*director).size() == 2; }, 20));
     ASSERT_TRUE(pumpUntil([&] { return DelveDirectorTestAccess::botBossName(*director).empty(); }, 20)) << "dismissed";
     const auto allowed = host->accessSettings().allowList;
     EXPECT_TRUE(std::find(allowed.begin(), allowed.end(), name) == allowed.end());
