@@ -31,7 +31,7 @@ void BM_HostWithAStillPlayer(benchmark::State& state) {
     Harness h;
     auto host = h.make();
     auto p = h.player(*host, "Still");
-    if (!h.join(*host, *p) || !h.playUntil(*host, {p.get()}, [&] { return p->client.localPositionKnown; })) {
+    if (!h.joinPlaced(*host, *p)) {
         state.SkipWithError("the client did not join");
         return;
     }

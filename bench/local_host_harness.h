@@ -10,6 +10,10 @@ namespace qor::bench {
 class LocalHostHarness : public qorsdl::test::LocalHostTest {
 public:
     void TestBody() override {}
+    // The player joins and the host has placed his unit.
+    bool joinPlaced(qorsdl::LocalHost& host, qorsdl::test::LoopbackPlayer& p) {
+        return join(host, p) && playUntil(host, {&p}, [&] { return p.client.localPositionKnown; });
+    }
 };
 
 } // namespace qor::bench

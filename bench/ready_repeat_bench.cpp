@@ -34,7 +34,7 @@ void BM_ReadyEveryTwoSecondsOverLoopback(benchmark::State& state) {
         Harness h;
         auto host = h.make();
         auto p = h.player(*host, "Repeater");
-        if (!h.join(*host, *p) || !h.playUntil(*host, {p.get()}, [&] { return p->client.localPositionKnown; })) {
+        if (!h.joinPlaced(*host, *p)) {
             state.SkipWithError("the client did not join");
             return;
         }
