@@ -1874,27 +1874,29 @@ struct QuestStage {
 
 void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, const qor::things::ThingDb& parsed,
                      const qor::StockKeys& keys, const QuestStage& stage) {
-    constexpr int kCell = 64, kRadius = 11;
-    MapBuilder map = room(kCell, kCell, kRadius, 0, stage.seed);
+    // The room's walls lie on the cells the game looks walls up on (x + y
+    // even): with a radius of 11 that puts its centre one cell east of 64.
+    constexpr int kCellX = 65, kCellY = 64, kRadius = 11;
+    MapBuilder map = room(kCellX, kCellY, kRadius, 0, stage.seed);
     qor::map::MapInfo info;
     info.gameTypes = 0x2u; // a quest's map
     map.info = info;
     map.ambient = qor::map::AmbientData{1, 150, 150, 150};
-    const float c = 23.0f * kCell + 11.5f;
+    const float cx = 23.0f * kCellX + 11.5f, cy = 23.0f * kCellY + 11.5f;
     std::uint32_t extent = 100;
     // The way on lies on the room's east side, behind a wall of five cells
-    // that runs across the room between it and the start (cells 67 to 71).
-    auto& exit = map.addObject("QuestExit", extent++, c + 175, c);
+    // that runs across the room between it and the start (cells 68 to 72).
+    auto& exit = map.addObject("QuestExit", extent++, cx + 175, cy);
     exit.version = 60;
     exit.data = kindData(parsed, qor::map::xfer::Exit{}, 60, exit);
-    screenWall(map, kCell + 3, kCell + 2, -1);
-    // The creatures wait in the room's far corners, out of sight of where
-    // the party arrives (a stage's players stand at its start while the
-    // stage's page shows), and wake as a player comes within their sight.
-    // Each stands over 200 from the start, so that a player set down at a
-    // clear spot up to 60 beside it is still beyond their 140 of sight.
+    screenWall(map, kCellX + 3, kCellY + 2, -1);
+    // The creatures wait inside the walls at the room's far sides, out of
+    // sight of where the party arrives (a stage's players stand at its start
+    // while the stage's page shows), and wake as a player comes within their
+    // sight. Each stands over 200 from the start, so that a player set down
+    // at a clear spot up to 60 beside it is still beyond their 140 of sight.
     const std::array<std::pair<float, float>, 4> spots{
-        {{c + 90, c - 185}, {c + 90, c + 185}, {c - 175, c - 175}, {c - 175, c + 175}}};
+        {{cx + 30, cy - 208}, {cx + 30, cy + 208}, {cx - 208, cy - 30}, {cx - 208, cy + 30}}};
     for (std::size_t i = 0; i < stage.creatures.size() && i < spots.size(); ++i) {
         auto& creature = map.addObject(stage.creatures[i], extent++, spots[i].first, spots[i].second);
         creature.version = 64;
@@ -1906,16 +1908,16 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
         creature.data = kindData(parsed, m, 64, creature);
     }
     // Where a Blink may take a wizard or a conjurer.
-    map.addWaypoint(1, c - 120, c + 60);
-    map.addWaypoint(2, c + 60, c + 150);
+    map.addWaypoint(1, cx - 120, cy + 60);
+    map.addWaypoint(2, cx + 60, cy + 150);
     map.linkWaypoints(1, 2, 0x80);
     map.linkWaypoints(2, 1, 0x80);
     for (const auto& [dx, dy] : {std::pair{-213.0f, 0.0f}, std::pair{0.0f, 213.0f}})
-        map.addObject("TorchInWall", extent++, c + dx, c + dy).version = 60;
+        map.addObject("TorchInWall", extent++, cx + dx, cy + dy).version = 60;
     // Off every way the party takes, in sight of the start: a quest shows
     // the lock of a door that needs a key.
     if (stage.lockedDoor) {
-        auto& door = map.addObject("WoodenDoor", extent++, c - 80, c + 40);
+        auto& door = map.addObject("WoodenDoor", extent++, cx - 80, cy + 40);
         door.version = 60;
         qor::map::xfer::Door locked;
         locked.lock = 2; // "GoldKey"
@@ -2298,12 +2300,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         map.info = info;
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
         // The way out lies on the room's west side behind a wall (cells 57
-        // to 61), where the party must go to find it: a bot walking about the
+        // to 61, on the cells the game looks walls up on), where the party must go to find it: a bot walking about the
         // start does not end the campaign before the players have seen the
         // map.
         const float c = 23.0f * 64 + 11.5f;
         campaignEnd(map, parsed, c - 170, c, 300);
-        screenWall(map, 57, 62, 1);
+        screenWall(map, 57, 63, 1);
         map.script = compiledScript(campaignEndScript(0));
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));

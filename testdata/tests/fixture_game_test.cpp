@@ -823,6 +823,29 @@ TEST(FixtureGame, ExpanseIsAStockSizeMapTheGameCanLoad) {
     }
 }
 
+// The game looks walls up only on the cells whose x + y is even (the line of
+// sight scans no other, so a wall elsewhere is never drawn where sight is on,
+// though it still stops whoever walks into it): every map of the fixture
+// keeps to them.
+TEST(FixtureGame, EveryMapsWallsStandWhereTheGameLooksThemUp) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    int maps = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(game.path() / "maps")) {
+        const std::string name = entry.path().filename().string();
+        const std::filesystem::path file = entry.path() / (name + ".map");
+        if (!std::filesystem::exists(file))
+            continue;
+        ++maps;
+        const auto map = qor::map::MapFile::load(file, keys);
+        int odd = 0;
+        for (const auto& w : map.wallMap().walls)
+            odd += (w.x + w.y) % 2;
+        EXPECT_EQ(odd, 0) << name << ": walls on cells the game never looks up";
+    }
+    EXPECT_GE(maps, 20);
+}
+
 } // namespace
 } // namespace qor::testdata
 
