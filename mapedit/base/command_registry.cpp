@@ -248,10 +248,4 @@ bool repeatsWhenHeld(std::string_view id) {
     return id.starts_with("edit.nudge") || id.starts_with("view.zoom") || id == "edit.undo" || id == "edit.redo";
 }
 
-std::optional<int> paletteScore(const Command& command, std::string_view query) {
-    if (!command.action)
-        return std::nullopt;
-    return scoreTexts(CommandRegistry::paletteTextOf(command), queryWords(query));
-}
-
 } // namespace qor::mapedit

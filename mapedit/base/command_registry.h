@@ -86,7 +86,4 @@ int wordScore(std::string_view text, std::string_view word);
 // zooms, undo and redo; every other command runs once per press.
 bool repeatsWhenHeld(std::string_view id);
 
-// A command's palette score for a query; none when the palette leaves it out.
-std::optional<int> paletteScore(const Command& command, std::string_view query);
-
 } // namespace qor::mapedit

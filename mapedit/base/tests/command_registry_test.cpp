@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,22 @@ std::vector<std::string> ids(const std::vector<const Command*>& commands) {
     for (const Command* c : commands)
         out.push_back(c->id);
     return out;
+}
+
+// A command's palette score for lower-case query words, summed from the word
+// scores against its palette texts as the palette ranks it.
+std::optional<int> paletteScore(const Command& command, const std::vector<std::string>& words) {
+    if (!command.action)
+        return std::nullopt;
+    const CommandRegistry::PaletteText texts = CommandRegistry::paletteTextOf(command);
+    int total = 0;
+    for (const std::string& word : words) {
+        const int score = std::max(wordScore(texts.text, word), 2 * wordScore(texts.label, word));
+        if (score == 0)
+            return std::nullopt;
+        total += score;
+    }
+    return total;
 }
 
 // The editor's first few commands, in the order it registers them.
@@ -184,15 +202,16 @@ TEST(PaletteSearch, RanksByScoreAndKeepsRegistrationOrderAmongEquals) {
     EXPECT_EQ(ids(r.search("  \t")), ids(r.search("")));
 
     EXPECT_EQ(ids(r.search("save")), (std::vector<std::string>{"file.save", "file.saveAs", "edit.saveSelection"}));
-    EXPECT_EQ(paletteScore(*r.find("file.save"), "save"), 8);
-    EXPECT_EQ(paletteScore(*r.find("file.saveAs"), "SAVE"), 8);
+    EXPECT_EQ(paletteScore(*r.find("file.save"), {"save"}), 8);
+    EXPECT_EQ(paletteScore(*r.find("file.saveAs"), {"save"}), 8);
+    EXPECT_EQ(ids(r.search("SAVE")), ids(r.search("save")));
 
-    EXPECT_EQ(paletteScore(*r.find("file.saveAs"), "sa as"), 14);
-    EXPECT_EQ(paletteScore(*r.find("file.save"), "sa as"), 9);
+    EXPECT_EQ(paletteScore(*r.find("file.saveAs"), {"sa", "as"}), 14);
+    EXPECT_EQ(paletteScore(*r.find("file.save"), {"sa", "as"}), 9);
     EXPECT_EQ(ids(r.search("sa as")).front(), "file.saveAs");
 
     EXPECT_TRUE(r.search("zzz").empty());
-    EXPECT_EQ(paletteScore(*r.find("file.saveAll"), ""), std::nullopt);
+    EXPECT_EQ(paletteScore(*r.find("file.saveAll"), {}), std::nullopt);
 }
 
 } // namespace
