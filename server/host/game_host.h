@@ -319,6 +319,7 @@ public:
     using SettingsWindow = qor::server::SettingsWindow;
     using SettingsEdit = qor::server::SettingsEdit;
     using HostSwitches = qor::server::HostSwitches;
+    using ListingSummary = qor::server::ListingSummary;
     using AccessSettings = qor::server::AccessSettings;
     using BanEntry = qor::server::BanEntry;
     using TeamsView = qor::server::TeamsView;
@@ -425,6 +426,8 @@ public:
     bool removeFromGame(HostedPlayer& player);
     HostSwitches hostSwitches() const;
     void applyHostSwitches(const HostSwitches& switches);
+    // What the local host lists of this game in the online lobby.
+    ListingSummary listingSummary() const;
     void setHostSwitch(std::uint32_t bits, bool on);
     // Two world switches the host keeps and reports back.
     std::uint8_t respawnSwitch = 0, lastingSpellSwitch = 0;

@@ -156,6 +156,24 @@ void GameHost::refreshServerInfo() {
     info.gameName.push_back(0);
 }
 
+GameHost::ListingSummary GameHost::listingSummary() const {
+    const World& w = world();
+    ListingSummary s;
+    s.name = firstUpToZero(options.gameName, 15);
+    s.map = mapPath.stem().string();
+    s.players = static_cast<std::uint32_t>(clients.size());
+    s.maxPlayers = options.maxPlayers;
+    // A listing mode shows its own kind of game, the real game's own bits kept.
+    s.modes =
+        static_cast<std::uint16_t>(options.listedMode ? (w.flags & 0xE00F) | (*options.listedMode & 0x17F0) : w.flags);
+    s.access = access.allowListOnly ? 1 : access.passwordRequired ? 2 : 0;
+    s.refusedClasses = access.refusedClasses & 7;
+    s.minPing = access.minPing;
+    s.maxPing = access.maxPing;
+    s.questStage = static_cast<std::int32_t>(w.questStage);
+    return s;
+}
+
 std::uint32_t GameHost::capabilities() const {
     std::uint32_t bits = 1 | options.capabilityBits;
     if (auto it = options.modeMessages.find(0xF6); it != options.modeMessages.end() && it->second)

@@ -72,6 +72,35 @@ struct HostSwitches {
     bool operator==(const HostSwitches&) const = default;
 };
 
+// What the local host lists of the game in the online lobby: read from the
+// host, nothing changed. The texts, the flag, the 20 bytes and the last
+// value belong to the listing; the host always gives them as here.
+struct ListingSummary {
+    std::string name; // at most its first 15 bytes
+    std::string map;  // the map's file name without folder and extension
+    std::uint32_t reserved = 0;
+    std::uint16_t port = 18590; // the listing puts the real one in
+    std::uint32_t players = 0;
+    std::uint32_t maxPlayers = 0;
+    std::uint16_t modes = 0;
+    std::uint8_t access = 0; // 1 listed players only, 2 password, 0 open
+    std::uint8_t refusedClasses = 0;
+    std::optional<std::int64_t> minPing, maxPing;
+    std::int32_t questStage = 0;
+    std::string textA, textB;
+    std::uint8_t flag = 0;
+    std::array<std::uint8_t, 20> filler = filledBytes();
+    std::int32_t last = -1;
+    bool operator==(const ListingSummary&) const = default;
+
+private:
+    static constexpr std::array<std::uint8_t, 20> filledBytes() {
+        std::array<std::uint8_t, 20> bytes{};
+        bytes.fill(0xFF);
+        return bytes;
+    }
+};
+
 // Who may join and who may administer. The host keeps the first 9 bytes of
 // the password and the low three bits of refusedClasses.
 struct AccessSettings {

@@ -28,7 +28,6 @@ public:
     void respawnFrame(Fight& f) override { next_->respawnFrame(f); }
     void questRescale(Fight& f) override { next_->questRescale(f); }
     void removeRuleEntry(World& w, std::uint32_t id) override { next_->removeRuleEntry(w, id); }
-    std::uint8_t minimapKnows(World& w, std::uint16_t extent) override { return next_->minimapKnows(w, extent); }
     void requestLevelEnd(World& w, std::uint32_t kind, std::uint32_t id, std::uint32_t value,
                          std::uint32_t frame) override {
         next_->requestLevelEnd(w, kind, id, value, frame);

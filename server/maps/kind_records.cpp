@@ -5,6 +5,7 @@
 
 #include "server/maps/object_sections.h"
 
+#include "server/world/host_client.h"
 #include "server/world/server_object.h"
 #include "server/world/world.h"
 
@@ -253,10 +254,13 @@ qor::map::XferRecord ObjectSaver::xferOf(const ServerObject& o, const TypeInfo& 
     if (kind == "ObeliskXfer") {
         const auto* s = sourceOf<x::Obelisk>(source());
         x::Obelisk ob{static_cast<std::uint32_t>(o.param), s ? s->known : std::uint8_t{0}};
+        // The front end's minimap knows which obelisks its player has found;
+        // a solo save keeps that.
         if (world.hostClient) {
             const bool solo = (world.flags & world_flag::Solo) != 0;
-            ob.known = (solo && o.linkId <= 0x7FFF)
-                           ? world.seams->quest->minimapKnows(world, static_cast<std::uint16_t>(o.linkId | 0x8000))
+            ob.known = (solo && o.linkId <= 0x7FFF &&
+                        world.hostClient->knowsObject(static_cast<std::uint16_t>(o.linkId | 0x8000), world))
+                           ? 1
                            : 0;
         }
         return ob;

@@ -108,14 +108,38 @@ void reportPortInUse(LiveGame& game) {
     }
 }
 
+qor::lobby::GameInfo gameRecordOfSummary(const qor::server::ListingSummary& summary) {
+    qor::lobby::GameInfo record;
+    record.name = summary.name;
+    record.map = summary.map;
+    record.endpoint.port = summary.port;
+    record.players = summary.players;
+    record.maxPlayers = summary.maxPlayers;
+    record.gameFlags = summary.modes;
+    record.access = summary.access;
+    record.statusLow = summary.refusedClasses;
+    // The record keeps a ping bound in 16 bits; 0 and 0xFFFF stand for none.
+    const auto bound = [](const std::optional<std::int64_t>& ping) -> std::optional<std::uint16_t> {
+        if (ping && *ping >= 1 && *ping <= 0xFFFE)
+            return static_cast<std::uint16_t>(*ping);
+        return std::nullopt;
+    };
+    record.optionalA = bound(summary.minPing);
+    record.optionalB = bound(summary.maxPing);
+    record.questValue = static_cast<std::uint32_t>(summary.questStage);
+    record.channel = summary.textA;
+    record.hostLogin = summary.textB;
+    record.extraByte = summary.flag;
+    record.extraBytes = summary.filler;
+    record.extraWordA = static_cast<std::uint32_t>(summary.last);
+    record.extraWordB = static_cast<std::uint32_t>(summary.last);
+    return record;
+}
+
 qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::string>& botNames) {
     qor::lobby::GameInfo record;
-    record.extraBytes.fill(0xFF);
-    record.extraWordA = 0xFFFFFFFFu;
-    record.extraWordB = 0xFFFFFFFFu;
-    record.endpoint.port = qor::lobby::kDefaultGamePort;
     host.withGame([&](qor::server::GameHost& hosted) {
-        record = qor::lobby::gameInfoFromServerInfo(hosted.transport.serverInfo, record.endpoint);
+        record = gameRecordOfSummary(hosted.listingSummary());
         std::uint32_t players = 0;
         for (const auto& [peer, player] : hosted.clients)
             if (std::find(botNames.begin(), botNames.end(), cutName(player.name)) == botNames.end())

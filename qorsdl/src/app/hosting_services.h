@@ -3,6 +3,8 @@
 #include "qorsdl/src/host/host_settings.h"
 #include "qorsdl/src/hosting/listing_decision.h"
 
+#include "server/host/host_settings.h"
+
 #include "qor/config/config.h"
 #include "qor/lobby/game_info.h"
 
@@ -47,6 +49,8 @@ void reportPortMapping(LiveGame& game);
 // taken off the router.
 void endHosting(LiveGame& game);
 
+// The lobby's game record of the host's listing summary.
+qor::lobby::GameInfo gameRecordOfSummary(const qor::server::ListingSummary& summary);
 // The game record the listing posts: the host's game with the bots left out
 // of its players, at the host's port.
 qor::lobby::GameInfo hostedGameRecord(LocalHost& host, const std::vector<std::string>& botNames);

@@ -148,6 +148,47 @@ TEST_F(HostTest, TheLagNoticeGoesOutOnAChangeOrWhenAskedAgain) {
     }
 }
 
+TEST_F(HostTest, TheListingSummary) {
+    GameHost::Options o = baseOptions();
+    o.gameName = "Twenty bytes of name";
+    start(o);
+    World& w = host->world();
+    ListingSummary l = host->listingSummary();
+    EXPECT_EQ(l.name, "Twenty bytes of");
+    EXPECT_EQ(l.map, "arena");
+    EXPECT_EQ(l.port, 18590);
+    EXPECT_EQ(l.players, 0u);
+    EXPECT_EQ(l.maxPlayers, 8u);
+    EXPECT_EQ(l.modes, static_cast<std::uint16_t>(w.flags));
+    EXPECT_EQ(l.access, 0);
+    EXPECT_FALSE(l.minPing.has_value());
+    EXPECT_EQ(l.filler, (std::array<std::uint8_t, 20>{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(l.last, -1);
+
+    join(u"Alice");
+    AccessSettings a = host->accessSettings();
+    a.passwordRequired = 1;
+    a.password = "pw";
+    a.refusedClasses = 0xFF;
+    a.maxPing = 250;
+    host->setAccessSettings(a);
+    host->options.listedMode = world_flag::CaptureTheFlag;
+    w.questStage = 7;
+    l = host->listingSummary();
+    EXPECT_EQ(l.players, 1u);
+    EXPECT_EQ(l.access, 2);
+    EXPECT_EQ(l.refusedClasses, 0x7);
+    EXPECT_EQ(l.maxPing, std::optional<std::int64_t>(250));
+    EXPECT_EQ(l.modes, static_cast<std::uint16_t>((w.flags & 0xE00F) | world_flag::CaptureTheFlag));
+    EXPECT_EQ(l.questStage, 7);
+    a.allowListOnly = 1;
+    host->setAccessSettings(a);
+    EXPECT_EQ(host->listingSummary().access, 1);
+    // Reading it changes nothing.
+    EXPECT_EQ(host->listingSummary(), host->listingSummary());
+}
+
 TEST_F(HostTest, CheatAbilityResetsTheWarriorsAlone) {
     start();
     TestClient& warrior = join(u"Warrior", 0);

@@ -46,7 +46,6 @@ public:
     virtual void questRescale(Fight&) {}
     // Quest loot: the rule list drops its entry naming a removed marker or potion.
     virtual void removeRuleEntry(World&, std::uint32_t /*objectId*/) {}
-    virtual std::uint8_t minimapKnows(World&, std::uint16_t /*extent*/) { return 0; }
     // Kinds 0 a solo death, 1 an exit with its id.
     virtual void requestLevelEnd(World&, std::uint32_t /*kind*/, std::uint32_t /*id*/, std::uint32_t /*value*/,
                                  std::uint32_t /*frame*/) {}

@@ -220,6 +220,57 @@ TEST_F(HostingTest, TheListingPostsTheGamesRecord) {
     EXPECT_EQ(posted->name, "Hosted");
     EXPECT_EQ(posted->players, 1u);
     EXPECT_EQ(posted->endpoint.port, app.game.localHost->boundPort());
+    // What is posted is the host's own summary of its game.
+    qor::server::ListingSummary summary;
+    app.game.localHost->withGame([&](qor::server::GameHost& hosted) { summary = hosted.listingSummary(); });
+    EXPECT_EQ(posted->map, summary.map);
+    EXPECT_EQ(posted->maxPlayers, summary.maxPlayers);
+    EXPECT_EQ(posted->gameFlags, summary.modes);
+}
+
+TEST(ListingRecord, TheSummaryBecomesTheLobbysRecord) {
+    qor::server::ListingSummary s;
+    s.name = "Fifteen bytes!!";
+    s.map = "estate";
+    s.players = 3;
+    s.maxPlayers = 12;
+    s.modes = 0x1000; // a quest: its stage travels in the record
+    s.questStage = 9;
+    s.access = 2;
+    s.refusedClasses = 5;
+    struct Row {
+        std::optional<std::int64_t> ping;
+        std::optional<std::uint16_t> kept;
+    };
+    // The record's 16 bits hold a bound from 1 to 0xFFFE; anything else is none.
+    for (const Row& r : std::vector<Row>{{std::nullopt, std::nullopt},
+                                         {0, std::nullopt},
+                                         {1, 1},
+                                         {250, 250},
+                                         {0xFFFE, 0xFFFE},
+                                         {0xFFFF, std::nullopt},
+                                         {70000, std::nullopt},
+                                         {-5, std::nullopt}}) {
+        SCOPED_TRACE(r.ping.value_or(-1));
+        s.minPing = s.maxPing = r.ping;
+        const qor::lobby::GameInfo record = gameRecordOfSummary(s);
+        EXPECT_EQ(record.optionalA, r.kept);
+        EXPECT_EQ(record.optionalB, r.kept);
+        std::array<std::uint8_t, qor::lobby::kGameRecordSize> bytes{};
+        qor::lobby::encodeGameRecord(bytes, record, 0);
+        const auto back = qor::lobby::decodeGameRecord(bytes.data(), bytes.size());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->name, s.name);
+        EXPECT_EQ(back->map, s.map);
+        EXPECT_EQ(back->players, 3u);
+        EXPECT_EQ(back->maxPlayers, 12u);
+        EXPECT_EQ(back->gameFlags, 0x1000u);
+        EXPECT_EQ(back->questValue, 9u);
+        EXPECT_EQ(back->access, 2);
+        EXPECT_EQ(back->statusLow, 5);
+        EXPECT_EQ(back->endpoint.port, 18590);
+        EXPECT_EQ(back->optionalA, r.kept);
+    }
 }
 
 // A game hosted from the menus while logged in goes on the lobby's list
