@@ -349,13 +349,6 @@ std::vector<ScriptPanel::ProblemRow> ScriptPanel::otherRows() const {
     return rows;
 }
 
-std::vector<ScriptPanel::ProblemRow> ScriptPanel::problemRows() const {
-    std::vector<ProblemRow> rows = checkRows();
-    std::vector<ProblemRow> rest = otherRows();
-    rows.insert(rows.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-    return rows;
-}
-
 const qor::script::NameLists& ScriptPanel::gameValueSets() {
     if (!gameSets) {
         qor::script::NameSources sources;

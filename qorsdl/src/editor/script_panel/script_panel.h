@@ -152,7 +152,6 @@ public:
 
     // Problems, the object-variable gate, the holder.
     std::optional<std::string> readOnlyReason();
-    std::vector<ProblemRow> problemRows() const;
     // The rows of the last check, built once a check (a script of tens of
     // thousands of problems is not rebuilt each frame), with the width of
     // their widest place text; and the few rows of the rest.

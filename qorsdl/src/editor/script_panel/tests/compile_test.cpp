@@ -69,7 +69,7 @@ TEST_F(ScriptPanelCompileTest, ACompiledScriptThatDoesNotReadLeavesANote) {
     ASSERT_EQ(panel->decompileNotes.size(), 1u);
     EXPECT_TRUE(panel->decompileNotes[0].starts_with("the map's script can't be read: "));
     EXPECT_EQ(panel->statusLine().text, "not compiled yet");
-    const auto rows = panel->problemRows();
+    const auto rows = problemRows(*panel);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (ScriptPanel::ProblemRow{2, "decompiler", panel->decompileNotes[0], 0, 0}));
 }

@@ -349,7 +349,7 @@ void TestFails()
     EXPECT_EQ(panel->testRun.tests[0].name, "TestA");
     EXPECT_EQ(panel->testRun.tests[1].failures, std::vector<std::string>{"on purpose"});
     std::vector<std::string> rows;
-    for (const auto& row : panel->problemRows())
+    for (const auto& row : problemRows(*panel))
         rows.push_back(row.where + ": " + row.message);
     EXPECT_NE(std::find(rows.begin(), rows.end(), "test TestA: passed"), rows.end());
     EXPECT_NE(std::find(rows.begin(), rows.end(), "test TestFails: on purpose"), rows.end());
@@ -447,7 +447,7 @@ TEST_F(PlayTest, AReloadTheGameRefusesKeepsTheOldScriptAndSaysWhy) {
     EXPECT_EQ(panel->runningDebug.globals.size(), described);
     EXPECT_TRUE(editor->showProblems);
     bool listed = false;
-    for (const auto& row : panel->problemRows())
+    for (const auto& row : problemRows(*panel))
         listed = listed || (row.where == "hot reload" && row.severity == 1);
     EXPECT_TRUE(listed);
 }

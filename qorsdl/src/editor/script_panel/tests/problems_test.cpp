@@ -17,7 +17,7 @@ using Row = ScriptPanel::ProblemRow;
 TEST_F(ScriptPanelTest, CheckProblemsBecomeRowsAndMarks) {
     type("void MapInitialize() { x = 1; }\nvoid Lonely() { }");
     panel->runCheck();
-    const auto rows = panel->problemRows();
+    const auto rows = problemRows(*panel);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].severity, 0);
     EXPECT_EQ(rows[0].where, "script 1:24");
@@ -30,7 +30,7 @@ TEST_F(ScriptPanelTest, CheckProblemsBecomeRowsAndMarks) {
     // The same text and setting again: no new check.
     panel->lastCheck.problems.clear();
     panel->runCheck();
-    EXPECT_TRUE(panel->problemRows().empty());
+    EXPECT_TRUE(problemRows(*panel).empty());
 }
 
 // A large text's background check runs on its own thread: the frame that
@@ -48,7 +48,7 @@ TEST_F(ScriptPanelTest, ALargeScriptIsCheckedOffTheFrame) {
         panel->takeBackgroundCheck();
     }
     ASSERT_FALSE(panel->backgroundCheck) << "the check never ended";
-    const auto rows = panel->problemRows();
+    const auto rows = problemRows(*panel);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().message, "the global x has two initialisers");
     EXPECT_FALSE(panel->source.diagnostics.empty());
@@ -59,7 +59,7 @@ TEST_F(ScriptPanelTest, ALargeScriptIsCheckedOffTheFrame) {
     type("void MapInitialize() { x = 1; }");
     panel->runCheck(true);
     EXPECT_FALSE(panel->backgroundCheck);
-    EXPECT_EQ(panel->problemRows().size(), 1u);
+    EXPECT_EQ(problemRows(*panel).size(), 1u);
 }
 
 TEST_F(ScriptPanelTest, AProblemOfTheWholeMapHasNoPlaceInTheSource) {
@@ -73,7 +73,7 @@ TEST_F(ScriptPanelTest, AProblemOfTheWholeMapHasNoPlaceInTheSource) {
     ASSERT_TRUE(editor->apply({"Add Crate", {qor::mapedit::AddObjectsOp{{{editor->document.nextObjectId, crate}}}}}));
     type("void MapInitialize() { }");
     panel->runCheck();
-    const auto rows = panel->problemRows();
+    const auto rows = problemRows(*panel);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].where, "script (the map)");
     EXPECT_EQ(rows[0].line, 0);
@@ -99,12 +99,12 @@ TEST_F(ScriptPanelTest, TestRowsLinkToTheirLines) {
         {0, "test TestDoors", "line 0", 3, 1},
         {3, "test TestNothing", "passed", 0, 1},
     };
-    EXPECT_EQ(panel->problemRows(), want);
+    EXPECT_EQ(problemRows(*panel), want);
 
     panel->testRun.error = "the map can't be loaded";
-    EXPECT_EQ(panel->problemRows().front(), (Row{0, "tests", "the map can't be loaded", 0, 0}));
+    EXPECT_EQ(problemRows(*panel).front(), (Row{0, "tests", "the map can't be loaded", 0, 0}));
     panel->reloadProblems = {{1, "a timer's function went", 4, 2}, {0, "globals kept", 0, 0}};
-    const auto rows = panel->problemRows();
+    const auto rows = problemRows(*panel);
     EXPECT_EQ(rows[0], (Row{1, "hot reload", "a timer's function went", 4, 2}));
     EXPECT_EQ(rows[1], (Row{2, "hot reload", "globals kept", 0, 0}));
 }
@@ -112,11 +112,11 @@ TEST_F(ScriptPanelTest, TestRowsLinkToTheirLines) {
 TEST_F(ScriptPanelTest, MapStartProblemsAloneShowNoSection) {
     panel->testRun.done = true;
     panel->testRun.mapStart = {"ASSERT at start"};
-    EXPECT_TRUE(panel->problemRows().empty());
+    EXPECT_TRUE(problemRows(*panel).empty());
     panel->testRun.tests = {{"TestA", {}, false}};
-    EXPECT_EQ(panel->problemRows().size(), 2u);
+    EXPECT_EQ(problemRows(*panel).size(), 2u);
     panel->testRun.done = false;
-    EXPECT_TRUE(panel->problemRows().empty());
+    EXPECT_TRUE(problemRows(*panel).empty());
 }
 
 TEST_F(ScriptPanelTest, ObjectVariablesLockTheSourceUntilAllowed) {

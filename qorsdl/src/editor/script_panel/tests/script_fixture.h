@@ -72,6 +72,15 @@ struct FakeSession : editor::EditorSession {
     std::uint64_t changes() const override { return counter; }
 };
 
+// Every row the Problems window lists for the script, in its order: the
+// last check's rows, then the rest.
+inline std::vector<ScriptPanel::ProblemRow> problemRows(const ScriptPanel& panel) {
+    std::vector<ScriptPanel::ProblemRow> rows = panel.checkRows();
+    std::vector<ScriptPanel::ProblemRow> rest = panel.otherRows();
+    rows.insert(rows.end(), rest.begin(), rest.end());
+    return rows;
+}
+
 inline std::vector<std::uint8_t> compiledBytes(std::string_view source, bool objectVariables = false) {
     qor::script::CompileOptions options;
     options.allowObjectVariables = objectVariables;
