@@ -6,6 +6,7 @@
 #include "qor/map/map_file.h"
 #include "recording_session_host.h"
 #include "server/edit_session/director.h"
+#include "server/edit_session/tests/director_test_access.h"
 #include "server/rules/seam_overrides.h"
 #include "server/world/world.h"
 
@@ -76,7 +77,7 @@ void BM_TheLargestAddGoesLive(benchmark::State& state) {
         s.director->commit(s.host, edit, 1, 1);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
-        live += s.director->objectMap().size();
+        live += EditSessionDirectorTestAccess::objectMap(*s.director).size();
         mapedit::RemoveObjectsOp remove;
         for (const auto& [id, o] : s.director->working().objects)
             if (id >= first)

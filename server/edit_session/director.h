@@ -369,9 +369,6 @@ public:
     void setModLock(SessionHost& host, std::uint8_t id, const ModLockRequest& request);
     void streamModFiles(SessionHost& host);
     ModFile* findModFile(const std::string& path);
-    // How many game messages the last live view message took: the room kept
-    // free for the next one while mod files stream.
-    void noteLiveMessages(std::size_t count) { liveMessages_ = count; }
 
     // Live objects: brings the running world in line with the working copy
     // for each outermost object of `touched` (movedOnly: those only moved);
@@ -434,12 +431,6 @@ public:
     void checkScriptWhenDue();
     void reloadScripts(SessionHost& host, std::uint8_t id, std::uint32_t restart);
     void serviceScriptCompiles(SessionHost& host);
-    // Blocks until the running compile has finished (its result is taken
-    // by the next step).
-    void awaitScriptCompile() const;
-    bool compilingScript() const { return compiles_.busy(); }
-    const std::optional<script::DebugInfo>& heldDebugInfo() const { return heldDebugInfo_; }
-    bool baselineLookedUp() const { return baselineLookedUp_; }
 
     // State, for the host's own code and for tests.
     const Config& config() const { return config_; }
@@ -447,8 +438,6 @@ public:
     const mapedit::MapDocument& base() const { return base_; }
     const mapedit::MapDocument& working() const { return working_; }
     const std::vector<LogEntry>& log() const { return log_; }
-    std::uint32_t logOffset() const { return logOffset_; }
-    std::uint64_t logBytes() const { return logBytes_; }
     std::uint32_t newestSequence() const { return logOffset_ + static_cast<std::uint32_t>(log_.size()); }
     std::uint32_t version() const { return version_; }
     const mapedit::LockTable& locks() const { return locks_; }
@@ -457,15 +446,9 @@ public:
     std::uint64_t sessionClock() const { return std::uint64_t{wraps_} << 32 | now_; }
     bool playTest() const { return playTest_; }
     bool dirty() const { return dirty_; }
-    std::uint32_t firstChange() const { return firstChange_; }
-    std::size_t incomingCount() const { return incoming_.size(); }
-    const std::map<std::uint32_t, std::uint32_t>& objectMap() const { return objectMap_; }
     const std::string& modId() const { return modId_; }
     const std::string& modName() const { return modName_; }
     const std::map<std::string, ModFile>& modFiles() const { return modFiles_; }
-    std::size_t lockedModFiles() const { return lockedModFiles_; }
-    const std::set<std::uint32_t>& remakeWaits() const { return remakeWaits_; }
-    const std::set<std::uint32_t>& fullPublishWaits() const { return fullPublishWaits_; }
     std::map<std::uint32_t, std::string> problems() const {
         std::map<std::uint32_t, std::string> out;
         for (const auto& [id, p] : problems_)
@@ -474,6 +457,7 @@ public:
     }
 
 private:
+    friend struct EditSessionDirectorTestAccess;
     struct Incoming {
         std::uint8_t player = 0;
         std::vector<std::uint8_t> bytes;

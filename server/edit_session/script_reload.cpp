@@ -131,10 +131,6 @@ void EditSessionDirector::serviceScriptCompiles(SessionHost& host) {
     startNextCompile(host);
 }
 
-void EditSessionDirector::awaitScriptCompile() const {
-    compiles_.wait();
-}
-
 void EditSessionDirector::startNextCompile(SessionHost& host) {
     while (!compiles_.busy() && !reloadsWaiting_.empty()) {
         const WaitingReload next = reloadsWaiting_.front();

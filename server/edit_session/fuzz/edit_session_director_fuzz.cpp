@@ -12,6 +12,7 @@
 #include "mapedit/session/session_messages.h"
 #include "mapedit/session/session_packets.h"
 #include "server/edit_session/director.h"
+#include "server/edit_session/tests/director_test_access.h"
 #include "testdata/fixture_game.h"
 #include "testdata/fuzz_input.h"
 #include "testdata/temp_folder.h"
@@ -219,7 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (f.holder == 3 || path == "../x")
             std::abort(); // a member the mod isn't streamed to, a path no copy can hold
     }
-    if (held != d.lockedModFiles() || d.modFiles().size() > 320 || bytes > (std::uint64_t{24} << 20))
+    if (held != EditSessionDirectorTestAccess::lockedModFiles(d) || d.modFiles().size() > 320 ||
+        bytes > (std::uint64_t{24} << 20))
         std::abort();
     return 0;
 }

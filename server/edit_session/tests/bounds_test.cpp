@@ -4,6 +4,7 @@
 // honest editor beside them goes on committing; and the commit log is cut
 // where joiners get a snapshot, a late joiner still catching up whole.
 #include "live_world_fixture.h"
+#include "server/edit_session/tests/director_test_access.h"
 
 #include "mapedit/document/read_document.h"
 #include "mapedit/session/change_tracking.h"
@@ -239,8 +240,8 @@ TEST_F(BoundsTest, TheCommitLogStaysBoundedUnderAFloodOfMovesAndALateJoinerCatch
     step();
     EXPECT_EQ(director->newestSequence(), 1000u);
     EXPECT_LE(longest, 51u);
-    EXPECT_GE(director->logOffset(), 900u);
-    EXPECT_EQ(director->logOffset() + director->log().size(), 1000u);
+    EXPECT_GE(EditSessionDirectorTestAccess::logOffset(*director), 900u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::logOffset(*director) + director->log().size(), 1000u);
 
     // A real client joining now is given the snapshot, not what was cut.
     SessionClient late(

@@ -9,6 +9,7 @@
 #include "mapedit/session/session_client.h"
 #include "mapedit/session/session_document.h"
 #include "server/edit_session/director.h"
+#include "server/edit_session/tests/director_test_access.h"
 #include "testdata/fixture_game.h"
 #include "testdata/temp_folder.h"
 #include "testdata/test_key_table.h"
@@ -222,13 +223,13 @@ protected:
     void step(std::uint32_t advance = 10) {
         clock += advance;
         if (awaitCompiles)
-            director->awaitScriptCompile();
+            EditSessionDirectorTestAccess::awaitScriptCompile(*director);
         director->step(host, clock);
     }
     void stepAt(std::uint32_t at) {
         clock = at;
         if (awaitCompiles)
-            director->awaitScriptCompile();
+            EditSessionDirectorTestAccess::awaitScriptCompile(*director);
         director->step(host, clock);
     }
     // One session message from a player, split as a client splits it.

@@ -67,7 +67,7 @@ TEST_F(DirectorTest, BindingIntoTheGameHost) {
     // The hook only queues; the step reads.
     const Bytes raw{0xF6, 2, 0, 0};
     o.modeMessages.at(0xF6)(*static_cast<GameHost*>(nullptr), 3, raw);
-    EXPECT_EQ(director->incomingCount(), 1u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::incomingCount(*director), 1u);
 }
 
 TEST_F(DirectorTest, ColoursAreSmallestFreeAndKept) {
@@ -271,14 +271,14 @@ TEST_F(DirectorTest, ObjectMapAfterAMapLoad) {
     ASSERT_NE(workingId, 0u);
     host.loaded = {{900, 0}, {901, extent}, {902, extent}, {903, 0xFFFFFFF0u}};
     step(); // built after construction
-    EXPECT_EQ(director->objectMap().size(), 1u);
-    EXPECT_EQ(director->objectMap().at(workingId), 901u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::objectMap(*director).size(), 1u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::objectMap(*director).at(workingId), 901u);
     host.loaded = {{950, extent}};
     step(); // no map load: kept
-    EXPECT_EQ(director->objectMap().at(workingId), 901u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::objectMap(*director).at(workingId), 901u);
     director->mapLoadedHook();
     step();
-    EXPECT_EQ(director->objectMap().at(workingId), 950u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::objectMap(*director).at(workingId), 950u);
 }
 
 TEST_F(DirectorTest, EmptyLogJoinSendsTheSequence) {

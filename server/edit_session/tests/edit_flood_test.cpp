@@ -3,6 +3,7 @@
 // that carry what a real one does: a round trip a frame, the reliable
 // channel's backlog as its bound.
 #include "edit_flood_fixture.h"
+#include "server/edit_session/tests/director_test_access.h"
 
 #include "mapedit/session/change_tracking.h"
 
@@ -46,7 +47,7 @@ TEST_F(EditFloodTest, AScriptEverySecondLeavesAnHonestEditorsMovesPrompt) {
     EXPECT_TRUE(ann().inStep());
     EXPECT_TRUE(ann().pending().empty());
     EXPECT_TRUE(mapedit::sameDocument(ann().shown(), director->working(), things()));
-    EXPECT_LE(director->logBytes(), std::size_t{8} << 20);
+    EXPECT_LE(EditSessionDirectorTestAccess::logBytes(*director), std::size_t{8} << 20);
 }
 
 // Four editors each add as many objects as one op takes, every second,

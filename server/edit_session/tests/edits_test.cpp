@@ -119,9 +119,10 @@ TEST_F(EditsTest, CommitsAreNumberedAndReachEveryone) {
         EXPECT_FALSE(c[0].replayed);
     }
     EXPECT_TRUE(director->dirty());
-    EXPECT_EQ(director->firstChange(), clock);
+    EXPECT_EQ(EditSessionDirectorTestAccess::firstChange(*director), clock);
     EXPECT_EQ(director->log().size(), 2u);
-    EXPECT_EQ(director->logBytes(), director->log()[0].edit.size() + director->log()[1].edit.size());
+    EXPECT_EQ(EditSessionDirectorTestAccess::logBytes(*director),
+              director->log()[0].edit.size() + director->log()[1].edit.size());
 }
 
 TEST_F(EditsTest, WallEditsLeaveTheDirtyFlag) {

@@ -2,6 +2,7 @@
 // made, moved, remade and removed at once, script ids kept, and what the
 // running world can't take waiting.
 #include "live_world_fixture.h"
+#include "server/edit_session/tests/director_test_access.h"
 
 #include "server/world/handler_atom.h"
 #include "server/world/world.h"
@@ -32,8 +33,9 @@ protected:
     // The id the working copy gave the last object added.
     std::uint32_t lastId() const { return director->working().objects.rbegin()->first; }
     ServerObject* live(std::uint32_t id) {
-        const auto it = director->objectMap().find(id);
-        return it == director->objectMap().end() ? nullptr : world->objectById(it->second);
+        const auto it = EditSessionDirectorTestAccess::objectMap(*director).find(id);
+        return it == EditSessionDirectorTestAccess::objectMap(*director).end() ? nullptr
+                                                                               : world->objectById(it->second);
     }
     std::size_t liveCount(std::string_view type) const {
         std::size_t n = 0;
@@ -71,7 +73,7 @@ TEST_F(LiveObjectsTest, ABearWithTwoPotionsGoesLiveInOnePlacement) {
     EXPECT_EQ(made->inventory.size(), 2u);
     EXPECT_EQ(liveCount("RedPotion"), before + 2);
     // Only the outermost object is mapped.
-    EXPECT_FALSE(director->objectMap().contains(bear + 1));
+    EXPECT_FALSE(EditSessionDirectorTestAccess::objectMap(*director).contains(bear + 1));
     EXPECT_TRUE(director->dirty());
 
     // A move only moves it; its script id stays.
@@ -86,7 +88,7 @@ TEST_F(LiveObjectsTest, ABearWithTwoPotionsGoesLiveInOnePlacement) {
 
     // Removing it takes what it carries along.
     commit(Edit{"Remove", {mapedit::RemoveObjectsOp{{bear}}}});
-    EXPECT_FALSE(director->objectMap().contains(bear));
+    EXPECT_FALSE(EditSessionDirectorTestAccess::objectMap(*director).contains(bear));
     EXPECT_TRUE(made->deleted);
     for (const std::uint32_t potion : made->inventory)
         EXPECT_TRUE(world->objectById(potion)->deleted);
@@ -172,14 +174,14 @@ TEST_F(LiveObjectsTest, BusyObjectsWaitAndComeBack) {
     mapedit::DocObject changed = director->working().objects.at(bear);
     changed.header.y = 930;
     commit(Edit{"Change", {mapedit::ReplaceObjectsOp{{{bear, changed}}}}});
-    EXPECT_TRUE(director->remakeWaits().contains(bear));
+    EXPECT_TRUE(EditSessionDirectorTestAccess::remakeWaits(*director).contains(bear));
     EXPECT_EQ(live(bear), first);
     step();
-    EXPECT_TRUE(director->remakeWaits().contains(bear));
+    EXPECT_TRUE(EditSessionDirectorTestAccess::remakeWaits(*director).contains(bear));
     // Alive again: the next step remakes it.
     first->flags &= ~object_flag::DEAD;
     step();
-    EXPECT_FALSE(director->remakeWaits().contains(bear));
+    EXPECT_FALSE(EditSessionDirectorTestAccess::remakeWaits(*director).contains(bear));
     ASSERT_NE(live(bear), nullptr);
     EXPECT_NE(live(bear), first);
     EXPECT_NEAR(live(bear)->y, 930, 1);
@@ -190,10 +192,10 @@ TEST_F(LiveObjectsTest, BusyObjectsWaitAndComeBack) {
     second->flags |= object_flag::DEAD;
     changed.header.y = 950;
     commit(Edit{"Change", {mapedit::ReplaceObjectsOp{{{bear, changed}}}}});
-    EXPECT_TRUE(director->remakeWaits().contains(bear));
+    EXPECT_TRUE(EditSessionDirectorTestAccess::remakeWaits(*director).contains(bear));
     second->flags |= object_flag::DESTROYED;
     step();
-    EXPECT_FALSE(director->remakeWaits().contains(bear));
+    EXPECT_FALSE(EditSessionDirectorTestAccess::remakeWaits(*director).contains(bear));
 }
 
 TEST_F(LiveObjectsTest, ScenerySeenFromTheMapWaitsForAFullPublish) {
@@ -208,16 +210,16 @@ TEST_F(LiveObjectsTest, ScenerySeenFromTheMapWaitsForAFullPublish) {
         const std::uint32_t id = director->working().nextObjectId;
         commit(Edit{"Place", {mapedit::AddObjectsOp{{{id, thing("Barrel", 500, 500)}}}}});
         barrel = id;
-        EXPECT_FALSE(director->objectMap().contains(barrel));
+        EXPECT_FALSE(EditSessionDirectorTestAccess::objectMap(*director).contains(barrel));
     }
     const mapedit::DocObject before = director->working().objects.at(barrel);
     const bool wasDirty = director->dirty();
     commit(Edit{"Move", {mapedit::MoveObjectsOp{{{barrel, before.header.x + 40, before.header.y}}}}});
-    EXPECT_TRUE(director->fullPublishWaits().contains(barrel));
+    EXPECT_TRUE(EditSessionDirectorTestAccess::fullPublishWaits(*director).contains(barrel));
     EXPECT_EQ(director->dirty(), wasDirty) << "nothing live changed";
     if (director->base().objects.contains(barrel)) {
         commit(Edit{"Move", {mapedit::MoveObjectsOp{{{barrel, before.header.x, before.header.y}}}}});
-        EXPECT_FALSE(director->fullPublishWaits().contains(barrel));
+        EXPECT_FALSE(EditSessionDirectorTestAccess::fullPublishWaits(*director).contains(barrel));
     }
 }
 

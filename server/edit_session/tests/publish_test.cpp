@@ -135,8 +135,8 @@ TEST_F(PublishTest, LiveLeavesSceneryOutAndAFullPublishBringsIt) {
               (std::vector<std::pair<std::string, std::uint32_t>>{{"Workshop", director->gameMode()}}));
     EXPECT_EQ(director->version(), 2u);
     EXPECT_TRUE(director->log().empty());
-    EXPECT_EQ(director->logOffset(), 4u);
-    EXPECT_TRUE(director->fullPublishWaits().empty());
+    EXPECT_EQ(EditSessionDirectorTestAccess::logOffset(*director), 4u);
+    EXPECT_TRUE(EditSessionDirectorTestAccess::fullPublishWaits(*director).empty());
     EXPECT_EQ(director->base(), director->working());
     EXPECT_FALSE(director->dirty());
 }

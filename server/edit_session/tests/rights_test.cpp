@@ -296,17 +296,17 @@ TEST_F(RightsTest, FloodsAreCut) {
     const Bytes junk{mapedit::sessionMessageCode, 40, 0, 0};
     for (std::size_t i = 0; i < EditSessionDirector::inMessagesPerFrame + 10; ++i)
         director->queueIncoming(2, junk);
-    EXPECT_EQ(director->incomingCount(), EditSessionDirector::inMessagesPerFrame);
+    EXPECT_EQ(EditSessionDirectorTestAccess::incomingCount(*director), EditSessionDirector::inMessagesPerFrame);
     EXPECT_TRUE(logged("messages of Vic dropped: too many"));
     EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "messages of Vic dropped: too many"), 1);
     step();
-    EXPECT_EQ(director->incomingCount(), 0u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::incomingCount(*director), 0u);
     // The next frame takes messages again; bytes count too.
     director->queueIncoming(2, junk);
-    EXPECT_EQ(director->incomingCount(), 1u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::incomingCount(*director), 1u);
     const Bytes big(EditSessionDirector::inBytesPerFrame, 0);
     director->queueIncoming(2, big);
-    EXPECT_EQ(director->incomingCount(), 1u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::incomingCount(*director), 1u);
 }
 
 // A director on a maps folder of the test's own (a host's publish may

@@ -154,8 +154,8 @@ TEST_F(ScriptReloadTest, RestartFirstThenHotAndRestartOnRequest) {
     ASSERT_EQ(d.size(), 1u);
     EXPECT_TRUE(d[0].success);
     EXPECT_TRUE(d[0].summary.starts_with("Restart scripts: ")) << d[0].summary;
-    EXPECT_TRUE(director->baselineLookedUp());
-    ASSERT_TRUE(director->heldDebugInfo());
+    EXPECT_TRUE(EditSessionDirectorTestAccess::baselineLookedUp(*director));
+    ASSERT_TRUE(EditSessionDirectorTestAccess::heldDebugInfo(*director));
     EXPECT_EQ(takeKind(2, SessionKind::Committed).size(), 1u);
     EXPECT_TRUE(logged("Ann reloaded the script for everyone"));
 
@@ -279,7 +279,7 @@ TEST_F(ScriptReloadTest, AReloadOvertakenByAnEditOfTheScriptIsDropped) {
     step(10);
     EXPECT_EQ(director->working().scriptSource, std::optional<std::string>(kGoodToo));
     EXPECT_EQ(director->working().scriptObject, storedBefore) << "the old source's program is not stored";
-    EXPECT_FALSE(director->heldDebugInfo()) << "nor run";
+    EXPECT_FALSE(EditSessionDirectorTestAccess::heldDebugInfo(*director)) << "nor run";
     const auto ann = diags(1);
     ASSERT_FALSE(ann.empty());
     EXPECT_EQ(ann[0],
@@ -303,7 +303,7 @@ TEST_F(ScriptReloadTest, AReloadOvertakenByAnEditOfTheScriptIsDropped) {
     ASSERT_EQ(again.size(), 1u);
     EXPECT_TRUE(again[0].success) << again[0].summary;
     EXPECT_NE(director->working().scriptObject, storedBefore);
-    EXPECT_TRUE(director->heldDebugInfo());
+    EXPECT_TRUE(EditSessionDirectorTestAccess::heldDebugInfo(*director));
     EXPECT_TRUE(logged("Ann reloaded the script for everyone"));
 }
 
@@ -467,7 +467,7 @@ TEST_F(ScriptReloadTest, AMembersCostlyScriptNeverHoldsTheHostsThread) {
         if (f == 40)
             say(3, SessionKind::ReloadScripts, mapedit::encodeSessionU32(1));
         step(33);
-        stepsWhileCompiling += director->compilingScript() ? 1 : 0;
+        stepsWhileCompiling += EditSessionDirectorTestAccess::compilingScript(*director) ? 1 : 0;
         bool answered = false;
         for (const auto& m : take(1)) {
             if (m.kind == k(SessionKind::Committed)) {

@@ -356,7 +356,7 @@ TEST_F(ModTest, LocksFollowTheirTable) {
     lock(3, p, true);
     step();
     EXPECT_EQ(holder(p), 2u);
-    EXPECT_EQ(director->lockedModFiles(), 1u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::lockedModFiles(*director), 1u);
     const Sent b = sent(3);
     ASSERT_FALSE(b.projects.empty());
     EXPECT_EQ(b.projects.back().files[1].holder, 2u);
@@ -379,7 +379,7 @@ TEST_F(ModTest, LocksFollowTheirTable) {
         lock(r.who, std::string(r.what) == "a take of a missing file" ? "missing.luau" : p, r.take, r.force);
         step();
         EXPECT_EQ(holder(p), r.holderAfter) << r.what;
-        EXPECT_EQ(director->lockedModFiles(), r.locked) << r.what;
+        EXPECT_EQ(EditSessionDirectorTestAccess::lockedModFiles(*director), r.locked) << r.what;
     }
 
     // Refreshing moves only the time; the lock goes after the timeout.
@@ -395,7 +395,7 @@ TEST_F(ModTest, LocksFollowTheirTable) {
     EXPECT_EQ(holder(p), 2u);
     stepAt(130000 + 60000);
     EXPECT_EQ(holder(p), 0u);
-    EXPECT_EQ(director->lockedModFiles(), 0u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::lockedModFiles(*director), 0u);
 }
 
 TEST_F(ModTest, ALockNeedsAMemberTheModIsStreamedTo) {
@@ -403,7 +403,7 @@ TEST_F(ModTest, ALockNeedsAMemberTheModIsStreamedTo) {
     joinMod(2, "Ann", EditSessionDirector::Editor, false);
     director->setModLock(host, 2, {"server/main.luau", true, false});
     EXPECT_EQ(holder("server/main.luau"), 0u);
-    EXPECT_EQ(director->lockedModFiles(), 0u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::lockedModFiles(*director), 0u);
 }
 
 TEST_F(ModTest, ALeavingHolderFreesEveryLockAtOnce) {
@@ -414,11 +414,11 @@ TEST_F(ModTest, ALeavingHolderFreesEveryLockAtOnce) {
     lock(2, "server/main.luau", true);
     save(2, "server/main.luau", "mine", file("server/main.luau").revision);
     step();
-    EXPECT_EQ(director->lockedModFiles(), 2u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::lockedModFiles(*director), 2u);
     sent(1);
     host.remove(2);
     step();
-    EXPECT_EQ(director->lockedModFiles(), 0u);
+    EXPECT_EQ(EditSessionDirectorTestAccess::lockedModFiles(*director), 0u);
     EXPECT_EQ(file("server/main.luau").writer, 0u);
     const Sent s = sent(1);
     ASSERT_EQ(s.projects.size(), 1u);
@@ -436,7 +436,7 @@ TEST_F(ModTest, StreamingKeepsRoomForTheSessionsOwnMessages) {
     joinMod(2, "Ann", EditSessionDirector::Editor);
     auto count = [&](std::size_t backlog, std::size_t live) {
         host.backlogs[2] = backlog;
-        director->noteLiveMessages(live);
+        EditSessionDirectorTestAccess::noteLiveMessages(*director, live);
         director->queueModFile("f3", 2);
         take(2);
         step();
@@ -451,7 +451,7 @@ TEST_F(ModTest, StreamingKeepsRoomForTheSessionsOwnMessages) {
                           Case{24, 0, 0}}) {
         EXPECT_EQ(count(c.backlog, c.live), c.files) << c.backlog << " " << c.live;
         host.backlogs[2] = 0;
-        director->noteLiveMessages(0);
+        EditSessionDirectorTestAccess::noteLiveMessages(*director, 0);
         step();
         take(2);
     }

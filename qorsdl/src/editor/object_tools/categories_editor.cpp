@@ -20,9 +20,6 @@ namespace {
 constexpr const char* ruleKinds[] = {"NAME_BEGIN", "NAME_ENDING",  "NAME_CONTAIN",
                                      "NAME_EQUAL", "OBJECT_CLASS", "ANYTHING"};
 
-// Kept for the program's run, across editors.
-std::array<char, 260> importPath{};
-
 template <std::size_t N>
 std::array<char, N> bufferOf(const std::string& text) {
     std::array<char, N> buffer{};
@@ -32,9 +29,7 @@ std::array<char, N> bufferOf(const std::string& text) {
 
 } // namespace
 
-std::array<char, 260>& ObjectTools::categoryImportPath() {
-    return importPath;
-}
+std::array<char, 260> ObjectTools::categoryImportPath{};
 
 void ObjectTools::drawCategoriesSection() {
     const float s = uiScale();
@@ -43,10 +38,11 @@ void ObjectTools::drawCategoriesSection() {
         "format: <Category Name=\"..\"> with <Include Rule=\"NAME_BEGIN\">Tree</Include> and Exclude "
         "lines; rules OBJECT_CLASS, NAME_BEGIN, NAME_ENDING, NAME_CONTAIN, NAME_EQUAL, ANYTHING).");
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 90 * s);
-    ImGui::InputTextWithHint("##catpath", "path to a categories.xml", importPath.data(), importPath.size());
+    ImGui::InputTextWithHint("##catpath", "path to a categories.xml", categoryImportPath.data(),
+                             categoryImportPath.size());
     ImGui::SameLine();
-    if (ImGui::Button("Import") && importPath[0] != 0)
-        runStep(editor, std::string("categories:") + importPath.data());
+    if (ImGui::Button("Import") && categoryImportPath[0] != 0)
+        runStep(editor, std::string("categories:") + categoryImportPath.data());
     if (ImGui::Button("Reload"))
         loadCategories();
     ImGui::SameLine();

@@ -191,10 +191,11 @@ public:
     void drawPrefabCard(int index);
     void armPrefab(int index);
     void drawDetailsCard(bool wide);
-    // The panel "Edit categories" and the import path it keeps for the
-    // program's run.
+    // The panel "Edit categories".
     void drawCategoryEditor();
-    static std::array<char, 260>& categoryImportPath();
+    // The categories section's import path, kept for the program's run,
+    // across editors.
+    static std::array<char, 260> categoryImportPath;
 
     // The Object tool's part of the Tool Options window.
     void drawObjectOptions();

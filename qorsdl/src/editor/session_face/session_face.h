@@ -130,7 +130,6 @@ public:
     PendingOverlayView pendingOverlay() const override {
         return {overlayShows ? &overlay : nullptr, overlayGeneration_};
     }
-    std::uint64_t overlayGeneration() const { return overlayGeneration_; }
 
     qor::mapedit::SessionClient& client;
 

@@ -132,7 +132,7 @@ TEST_F(CategoriesTest, AFailedImportChangesNothing) {
         EXPECT_EQ(file(), before);
     }
     // An empty path does nothing at all.
-    tools->categoryImportPath().fill(0);
+    tools->categoryImportPath.fill(0);
     frame();
     EXPECT_EQ(tools->categories, list);
 }

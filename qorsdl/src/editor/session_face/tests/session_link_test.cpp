@@ -373,9 +373,9 @@ TEST_F(OverlayTest, HiddenLayersLeaveTheirEntriesOut) {
     EXPECT_FALSE(face->pendingOverlay().overlay->pendingObjects.empty() &&
                  face->pendingOverlay().overlay->hiddenObjects.empty());
     EXPECT_TRUE(editor->mapView->showsPending());
-    const auto generation = face->overlayGeneration();
+    const auto generation = face->pendingOverlay().version;
     refresh();
-    EXPECT_EQ(face->overlayGeneration(), generation);
+    EXPECT_EQ(face->pendingOverlay().version, generation);
 
     editor->settings.layers.walls = false;
     ++editor->layerGeneration;
@@ -383,7 +383,7 @@ TEST_F(OverlayTest, HiddenLayersLeaveTheirEntriesOut) {
     ASSERT_NE(face->pendingOverlay().overlay, nullptr);
     EXPECT_TRUE(face->pendingOverlay().overlay->wallItems.empty());
     EXPECT_TRUE(face->pendingOverlay().overlay->hiddenWalls.empty());
-    EXPECT_GT(face->overlayGeneration(), generation);
+    EXPECT_GT(face->pendingOverlay().version, generation);
 
     editor->settings.layers.walls = true;
     ++editor->layerGeneration;
