@@ -1,5 +1,6 @@
 #include "testdata/fixture_game.h"
 
+#include "testdata/banded_tabard.h"
 #include "testdata/delve_gift_things.h"
 #include "testdata/delve_screen_images.h"
 #include "testdata/delve_things.h"
@@ -1481,6 +1482,8 @@ ThingDbBuilder things() {
     // Objects drawn by what the host reports of them; last, so that every
     // type and image before keeps its number.
     addReportedObjectThings(b, litImagesAt() + kLitImageCount);
+    // A recoloured thing for the first-person view; after those for the same reason.
+    addBandedTabardThing(b, litImagesAt() + kLitImageCount + kReportedObjectImageCount);
     return b;
 }
 
@@ -2065,12 +2068,13 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
                    "StreetShirt\n    CLASSUSE = WARRIOR WIZARD CONJURER;\n    MATERIAL = COLOR1;\n"
                    "    PRIMARYENCHANTMENT = COLOR2;\nEND\n"
                    "WoodenShield\n    DESC = modifier.db:WoodenShieldDesc;\n    CLASSUSE = WARRIOR;\n"
-                   "    ARMOR_VALUE = 0.1;\n    DURABILITY = 100;\nEND\n"
-                   "END\n"
-                   "EFFECTIVENESS\nEND\n"
-                   // One material, which a content pack may change.
-                   "MATERIAL\nSteel\n    WORTH = 5;\nEND\nEND\n"
-                   "ENCHANTMENT\n" +
+                   "    ARMOR_VALUE = 0.1;\n    DURABILITY = 100;\nEND\n" +
+                       bandedTabardDefinition() +
+                       "END\n"
+                       "EFFECTIVENESS\nEND\n"
+                       // One material, which a content pack may change.
+                       "MATERIAL\nSteel\n    WORTH = 5;\nEND\nEND\n"
+                       "ENCHANTMENT\n" +
                        userColours() + "END\n"));
     put(written, folder / "monster.bin", enciphered(qor::kMonsterKey, fixtureMonsterTable()));
     put(written, folder / "soundset.bin", enciphered(qor::kSoundSetKey, "Bat\nDIE_SOUND BarrelBreak\nEND\n"));
@@ -2148,6 +2152,10 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     for (DrawnImage& reported : reportedObjectImages()) {
         imageNames.push_back("img" + std::to_string(drawn.size()) + ".pcx");
         drawn.push_back(std::move(reported));
+    }
+    for (DrawnImage& tabard : bandedTabardImages()) {
+        imageNames.push_back("img" + std::to_string(drawn.size()) + ".pcx");
+        drawn.push_back(std::move(tabard));
     }
     const BagFiles bag = imageBagOf(drawn, imageNames);
     put(written, folder / "video.bag", bag.bag);
@@ -2352,6 +2360,19 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         map.ambient = qor::map::AmbientData{1, 40, 40, 50};
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "Lanterns", images, "fixture"));
+    }
+    {
+        // Wardrobe: a bright room with a recoloured tabard lying east of
+        // the start, for the first-person view. Game types 0: no host lists it.
+        MapBuilder map = room(64, 64, 10, 0, 9);
+        const float c = 23.0f * 64 + 11.5f;
+        placeBandedTabard(map, parsed, c, c);
+        qor::map::MapInfo info;
+        info.gameTypes = 0;
+        map.info = info;
+        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+        written.push_back(qor::map::saveMapFiles(folder / "maps", "Wardrobe", images, "fixture"));
     }
     {
         // FloorLab and RuleLab, for the floor tools: a room floored with
