@@ -3,6 +3,7 @@
 #include "modes/mapgen/random.h"
 #include "modes/mapgen/room.h"
 #include "modes/mapgen/tests/gen_test_util.h"
+#include "modes/mapgen/tests/plot_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -18,25 +19,6 @@ using qor::mapgen::NearFilter;
 using qor::mapgen::Plot;
 using qor::mapgen::testing::runCases;
 using qor::modes::script::GenVm;
-
-// What Plot::near answers, by a scan of every blob below upTo: the first
-// nearer (Manhattan) than its radius + width + gap and excused by no filter.
-std::int64_t nearByScan(const Plot& plot, std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t gap,
-                        std::int64_t upTo, std::span<const NearFilter> filters) {
-    const std::int64_t end = std::min<std::int64_t>(upTo, static_cast<std::int64_t>(plot.count()));
-    for (std::int64_t i = 0; i < end; ++i) {
-        const Blob& b = plot.blobs()[static_cast<std::size_t>(i)];
-        if (qor::mapgen::manhattan(x, y, b.x, b.y) >= b.radius + width + gap)
-            continue;
-        bool excused = false;
-        for (const NearFilter& f : filters)
-            excused = excused || ((f.tag < 0 || f.tag == plot.tags()[static_cast<std::size_t>(i)]) &&
-                                  qor::mapgen::manhattan(b.x, b.y, f.x, f.y) < f.r);
-        if (!excused)
-            return i;
-    }
-    return -1;
-}
 
 TEST(GenPlot, LayingAndRuns) {
     runCases({
@@ -174,7 +156,8 @@ TEST(GenPlot, NearEqualsAScan) {
             const NearFilter f{x + 3, y, static_cast<std::int64_t>(rng() % 20),
                                static_cast<std::int32_t>(rng() % 4) - 1};
             const std::span<const NearFilter> filters(&f, q % 2);
-            ASSERT_EQ(plot.near(x, y, width, gap, upTo, filters), nearByScan(plot, x, y, width, gap, upTo, filters))
+            ASSERT_EQ(plot.near(x, y, width, gap, upTo, filters),
+                      qor::mapgen::testing::nearByScan(plot, x, y, width, gap, upTo, filters))
                 << size << " blobs, query " << q;
         }
     }
