@@ -6,6 +6,7 @@
 #include "modes/coop/coop_director.h"
 #include "modes/coop/messages/coop_messages.h"
 #include "modes/coop/story_scenes.h"
+#include "modes/coop/tests/coop_director_test_access.h"
 
 #include "server/host/game_host.h"
 #include "server/world/monster_data.h"
@@ -139,19 +140,19 @@ void coopMapChangeWork(benchmark::State& state) {
     auto g = makeCoopGame(8600);
     qor::server::GameHost& host = *g->host;
     host.options.saveFolder = g->folder.path() / "saves";
-    for (qor::coop::PartyMember& m : g->director.partyMembers())
+    for (qor::coop::PartyMember& m : qor::coop::CoopDirectorTestAccess::partyMembers(g->director))
         m.uploadApplied = true;
     std::size_t saved = 0;
     for (auto _ : state) {
         g->director.compareMapFile();
         saved = 0;
-        for (qor::coop::PartyMember& m : g->director.partyMembers())
+        for (qor::coop::PartyMember& m : qor::coop::CoopDirectorTestAccess::partyMembers(g->director))
             if (qor::server::ServerObject* unit = host.playerObject(m.player); unit && !m.isHost)
                 saved += !g->director.saveCharacter(m, *unit).empty();
         g->director.writePartyRoll();
     }
     state.counters["saved"] = static_cast<double>(saved);
-    state.counters["statics"] = static_cast<double>(g->director.fileStatics().size());
+    state.counters["statics"] = static_cast<double>(qor::coop::CoopDirectorTestAccess::fileStatics(g->director).size());
     state.counters["map_kb"] = static_cast<double>(std::filesystem::file_size(host.mapPath)) / 1024.0;
 }
 BENCHMARK(coopMapChangeWork)->Unit(benchmark::kMillisecond);

@@ -116,7 +116,7 @@ void delveKeepBlessings(benchmark::State& state) {
     ++w.frame;
     g->director->playLevel(*g->host); // the stats told once
     qor::modes::Watchers& watchers = *g->director->watchers();
-    const int group = g->director->blessingsGroup();
+    const int group = DelveDirectorTestAccess::blessingsGroup(*g->director);
     for (auto _ : state) {
         ++w.frame;
         watchers.runKeepers(group, *g->host, w.frame, 1);
@@ -145,7 +145,7 @@ void delvePumpBotBoss(benchmark::State& state) {
     level.boss = "Skeleton";
     level.botBoss = 1;
     g->director->setLevel(level);
-    g->director->setCentreSpots({{600, 600}});
+    DelveDirectorTestAccess::setCentreSpots(*g->director, {{600, 600}});
     g->director->setHostPort(loop.endpoint().port);
     DelveDirectorTestAccess::setLevelSerial(*g->director, 2);
     const auto hostFrame = [&] {

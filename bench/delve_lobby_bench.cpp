@@ -4,6 +4,7 @@
 
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "modes/records/delve_records.h"
 #include "server/host/game_host.h"
 #include "server/world/world.h"
@@ -23,6 +24,8 @@
 #include <optional>
 
 namespace {
+
+using qor::server::DelveDirectorTestAccess;
 
 qor::things::ThingDb delveBenchThings() {
     qor::testdata::ThingDbBuilder b;
@@ -101,7 +104,7 @@ void delveCampfireFrame(benchmark::State& state) {
     qor::server::DelveLevel fire;
     fire.room = qor::server::kRoomCampfire;
     g->director->setLevel(fire);
-    g->director->setCentreSpots({{1483, 1483}});
+    DelveDirectorTestAccess::setCentreSpots(*g->director, {{1483, 1483}});
     for (std::uint8_t peer = 1; peer <= 4; ++peer)
         if (const qor::server::ServerObject* unit = g->host->playerObject(peer))
             g->director->celebrate(world, *unit, world.frame);
@@ -112,7 +115,7 @@ void delveCampfireFrame(benchmark::State& state) {
         g->director->runCampfire(*g->host);
         world.clientMessages.clear();
     }
-    state.counters["celebrations"] = static_cast<double>(g->director->celebrations().size());
+    state.counters["celebrations"] = static_cast<double>(DelveDirectorTestAccess::celebrations(*g->director).size());
 }
 BENCHMARK(delveCampfireFrame)->Unit(benchmark::kMicrosecond);
 
@@ -120,7 +123,7 @@ void delveRecordsBoard(benchmark::State& state) {
     auto g = makeDelveGame();
     for (auto _ : state) {
         state.PauseTiming();
-        g->director->forgetRecordsSent();
+        DelveDirectorTestAccess::forgetRecordsSent(*g->director);
         state.ResumeTiming();
         g->director->tellPlayers(*g->host);
     }

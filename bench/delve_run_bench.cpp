@@ -68,7 +68,8 @@ void buildsDone(qor::server::DelveDirector& director) {
     director.releaseBuilds()(true);
     director.buildAhead(1);
     for (const int way : {-1, 0, 1})
-        while (DelveDirectorTestAccess::hasBuild(director, 1, way) && !director.buildReady(1, way))
+        while (DelveDirectorTestAccess::hasBuild(director, 1, way) &&
+               !DelveDirectorTestAccess::buildReady(director, 1, way))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

@@ -3,6 +3,7 @@
 // 50 ms), and the walls and back walls of that level.
 #include "modes/mapgen/gen_vm.h"
 #include "modes/mapgen/plot.h"
+#include "modes/mapgen/tests/plot_scan.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -40,7 +41,7 @@ void nearQueries(benchmark::State& state) {
     std::int64_t found = 0;
     for (auto _ : state) {
         const std::int64_t x = 10 + rng() % 235, y = 10 + rng() % 235;
-        found += Scan ? plot.nearByScan(x, y, 0, 1, 5000) : plot.near(x, y, 0, 1, 5000);
+        found += Scan ? qor::mapgen::testing::nearByScan(plot, x, y, 0, 1, 5000) : plot.near(x, y, 0, 1, 5000);
     }
     benchmark::DoNotOptimize(found);
 }

@@ -41,6 +41,8 @@ struct HostedPlayer;
 namespace qor::coop {
 
 class CoopDirector : public qor::server::ModeHooks, public qor::modes::ServerMode {
+    friend struct CoopDirectorTestAccess;
+
 public:
     struct Options {
         std::uint8_t playerClass = 1; // 0 Warrior, 1 Wizard, 2 Conjurer
@@ -157,24 +159,18 @@ public:
 
     const Options& options() const { return options_; }
     const std::vector<PartyMember>& party() const { return party_; }
-    const std::array<std::int32_t, 15>& builtinIds() const { return builtinIds_; }
     std::minstd_rand& rng() { return rng_; }
-    bool goNow() const { return goNow_; }
 
     // For the party rules to come and their tests.
-    std::vector<PartyMember>& partyMembers() { return party_; }
     std::optional<WayOn>& wayOn() { return gather_.wayOn_; }
-    std::set<std::uint8_t>& sceneWait() { return sceneWait_; }
     std::vector<std::pair<std::uint32_t, std::uint32_t>>& partyCreatures() { return partyCreatures_; }
     std::map<std::uint32_t, std::uint8_t>& copies() { return copies_; }
-    std::set<std::uint32_t>& sceneViewers() { return sceneViewers_; }
     struct BaseHealth {
         std::uint32_t serial = 0;
         std::uint16_t type = 0;
         std::uint16_t maxHealth = 0;
     };
     std::map<std::uint32_t, BaseHealth>& baseHealth() { return baseHealth_; }
-    std::uint32_t& wipeBy() { return wipeBy_; }
     bool& partyFallen() { return partyFallen_; }
 
     // Party size scaling: both factors worked out from the party (a pass
@@ -182,7 +178,6 @@ public:
     // 150 frames); a pass at a factor over the stock maxima kept here.
     void updateHealthScale(bool force);
     void applyHealthScale(float factor);
-    float healthScale() const { return healthScale_; }
     // Shared experience: a kill's victim gives every other member
     // experience by the stock rule; a late member gets the party's spells,
     // abilities and guide entries.
@@ -203,7 +198,6 @@ public:
     void restoreParty();
     void characterUploaded(std::uint8_t player, bool applied);
     void catchUpMember(PartyMember& member, qor::server::ServerObject& player);
-    const std::map<std::string, PartyRecord>& partyRoll() const { return partyRoll_; }
     // The map the world holds, by its stem ("War02A"): up to date already
     // inside the map load, where the host's own name still says the last.
     std::string currentMap();
@@ -231,10 +225,7 @@ public:
                                                                 std::span<const std::uint8_t> bytes);
     void syncTeams(const PartyMember& member);
     void findGoneStatics();
-    std::vector<std::uint32_t>& fileStatics() { return fileStatics_; }
     const std::vector<std::uint16_t>& goneStatics() const { return goneStatics_; }
-    std::map<std::uint16_t, std::uint16_t>& wallRenumber() { return wallRenumber_; }
-    std::vector<std::uint16_t>& goneWalls() { return goneWalls_; }
 
 private:
     struct Gather {

@@ -146,7 +146,6 @@ public:
     int chooseWayIn(int depth, const World& world);
     int countGateVotes(const World& world) const;
     // Whether that build has ended (without waiting for it).
-    bool buildReady(int depth, int choice) const;
 
     // The owner functions the script changes the director through.
     void addOwnerFunctions(qor::modes::script::ScriptedMode& mode);
@@ -206,7 +205,6 @@ public:
     void makeGuardian(ServerObject& guardian);
     const std::vector<EliteRecord>& elites() const { return elites_; }
     std::uint32_t guardianId() const { return guardianId_; }
-    std::int32_t blessingsGroup() const { return blessingsGroup_; }
     // The champion guardian (delve_boss.cpp).
     void runBotBoss(GameHost& host);
     // Altars, shrines and blessings (delve_altars.cpp).
@@ -227,55 +225,26 @@ public:
     std::int32_t deepest() const { return deepest_; }
     const DelveAct& act() const { return act_; }
     const DelveLevel& level() const { return level_; }
-    std::uint32_t runIndex() const { return runIndex_; }
     std::uint32_t runSeed() const { return runSeed_; }
-    std::uint16_t hostPort() const { return hostPort_; }
     void setHostPort(std::uint16_t port) { hostPort_ = port; }
-    // How many times a game name was made (the cache's misses).
-    std::uint32_t gameNamesMade() const { return gameNamesMade_; }
 
     // What the owner functions and the later parts set; tests set them too.
     void setState(std::uint8_t state) { state_ = state; }
     std::uint8_t difficulty() const { return difficulty_; }
     const std::vector<std::pair<std::string, std::uint8_t>>& party() const { return party_; }
-    std::int32_t runDeepest() const { return runDeepest_; }
-    void setRunDeepest(std::int32_t depth) { runDeepest_ = depth; }
-    std::uint32_t levelSerial() const { return levelSerial_; }
     const std::vector<std::pair<DelveAct, std::int32_t>>& finishedActs() const { return finishedActs_; }
     std::map<std::string, std::array<std::uint8_t, 8>>& blessingsHeld() { return blessingsHeld_; }
-    std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>>& blessingOffers() {
-        return blessingOffers_;
-    }
     void setGates(std::vector<std::uint32_t> ids, std::int32_t taken) {
         gateIds_ = std::move(ids);
         gateTaken_ = taken;
     }
-    void setDepth(std::int32_t depth) { depth_ = depth; }
     void setLevel(DelveLevel level) { level_ = std::move(level); }
-    void setSavedAccess(std::uint8_t mode, std::vector<std::string> list) {
-        savedAccessMode_ = mode;
-        savedAccessList_ = std::move(list);
-    }
-    void setCentreSpots(const std::vector<std::pair<float, float>>& spots) {
-        spots_.centre.clear();
-        for (const auto& [x, y] : spots)
-            spots_.centre.push_back({x, y});
-    }
-    std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, std::uint8_t>>>& campfireOffers() {
-        return campfireOffers_;
-    }
     struct Celebration {
         float x = 0, y = 0;
         std::int32_t start = 0;
         std::uint32_t objectId = 0;
     };
-    const std::vector<Celebration>& celebrations() const { return celebrations_; }
-    void setObjectiveShown(bool started) { objectiveStarted_ = started; }
-    const std::vector<std::int32_t>& signZones() const { return signZones_; }
-    const std::vector<std::uint32_t>& signIds() const { return signIds_; }
     qor::modes::Watchers* watchers() { return watchers_.get(); }
-    // Every player is sent the records board again at the next tellPlayers.
-    void forgetRecordsSent() { recordsSent_.clear(); }
 
 private:
     void endRun(GameHost& host);

@@ -88,11 +88,6 @@ DelveDirector::Built DelveDirector::buildLevel(const qor::things::ThingDb* thing
     }
 }
 
-bool DelveDirector::buildReady(int depth, int choice) const {
-    const auto it = builds_.find({depth, choice});
-    return it != builds_.end() && finished(it->second);
-}
-
 void DelveDirector::retireBuilds() {
     for (auto& [key, future] : builds_)
         retiring_.push_back(std::move(future));

@@ -35,15 +35,6 @@ bool Plot::hits(std::size_t i, std::int64_t x, std::int64_t y, std::int64_t reac
     return true;
 }
 
-std::int64_t Plot::nearByScan(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t gap, std::int64_t upTo,
-                              std::span<const NearFilter> filters) const {
-    const std::int64_t end = std::min<std::int64_t>(upTo, static_cast<std::int64_t>(blobs_.size()));
-    for (std::int64_t i = 0; i < end; ++i)
-        if (hits(static_cast<std::size_t>(i), x, y, width + gap, filters))
-            return i;
-    return -1;
-}
-
 std::int64_t Plot::searchBucket(const Bucket& bucket, std::int64_t best, std::int64_t x, std::int64_t y,
                                 std::int64_t width, std::int64_t gap, std::span<const NearFilter> filters) const {
     // Indices are ascending, so the first hit is the bucket's lowest and the

@@ -56,9 +56,6 @@ public:
     // -1 when none. Visits only the buckets the reach can meet.
     std::int64_t near(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t gap, std::int64_t upTo,
                       std::span<const NearFilter> filters = {}) const;
-    // The same answer by a scan of every blob.
-    std::int64_t nearByScan(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t gap, std::int64_t upTo,
-                            std::span<const NearFilter> filters = {}) const;
 
 private:
     struct Bucket {

@@ -68,9 +68,6 @@ public:
     // Copies of the best n, best first.
     std::vector<TideRecord> top(std::size_t n) const;
 
-    // The record's line as the board and the records commands show it.
-    static std::string describe(const TideRecord& record);
-
     const std::filesystem::path& path() const { return path_; }
 
 private:

@@ -349,24 +349,4 @@ bool generatedMapName(std::string_view name) {
     return up(name[0]) == 'Z' && up(name[1]) == 'U' && up(name[2]) == 'D' && name[3] == '_';
 }
 
-std::uint32_t remapId(const std::map<std::uint32_t, std::uint32_t>* table, std::uint32_t id, std::uint8_t policy) {
-    if (policy == 6)
-        return id;
-    if (!table)
-        return 0;
-    if (policy == 3)
-        return 0;
-    if (policy >= 4)
-        return id;
-    const auto it = table->find(id);
-    if (policy == 2) {
-        if (id == 0)
-            return 0;
-        if (it == table->end() || it->second == 0)
-            return 0xFFFFFFFFu;
-        return it->second;
-    }
-    return it == table->end() ? 0 : it->second;
-}
-
 } // namespace qor::server

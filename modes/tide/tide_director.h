@@ -458,7 +458,5 @@ bool generatedMapName(std::string_view name);
 // Whether the player on that slot runs a client of this system, which
 // takes the Tide's messages.
 bool takesTideMessages(const GameHost& host, std::uint8_t peer);
-// An id kept over a map reload, by the policy of the id's owner.
-std::uint32_t remapId(const std::map<std::uint32_t, std::uint32_t>* table, std::uint32_t id, std::uint8_t policy);
 
 } // namespace qor::server

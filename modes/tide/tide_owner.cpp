@@ -15,6 +15,7 @@
 #include "modes/tide/messages/tide_messages.h"
 #include "modes/tide/tide_record_table.h"
 #include "modes/tide_data/tide_data.h"
+#include "modes/tide_data/tide_names.h"
 #include "qor/tables/modifier_db.h"
 #include "qor/things/spells.h"
 #include "qor/things/thing_db.h"
@@ -97,7 +98,7 @@ std::string_view textArg(lua_State* L, int i) {
 
 bool TideDirector::dropPickup(GameHost& host, std::int64_t kind, float x, float y) {
     const TideData& data = tideData();
-    if (kind < 0 || static_cast<std::size_t>(kind) >= data.pickupTypes.size())
+    if (kind < 0 || static_cast<std::size_t>(kind) >= tidePickupCount())
         return false;
     World& world = host.world();
     ServerObject* o = world.createObject(things, data.pickupTypes[static_cast<std::size_t>(kind)], x, y);

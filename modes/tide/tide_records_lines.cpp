@@ -1,14 +1,10 @@
-// A stored Tide record's line, from the shared script's recordLine, and the
-// record's table as the script reads it.
+// A stored Tide record's table as the script reads it (the board's lines
+// and the record line are the script's).
 
 #include "modes/records/tide_records.h"
-#include "modes/server/scripted_mode.h"
 #include "modes/tide/tide_record_table.h"
-#include "modes/tide/tide_rules.h"
 
 #include <lua.hpp>
-
-#include <stdexcept>
 
 namespace qor::server {
 
@@ -53,28 +49,6 @@ void pushTideRecord(lua_State* L, const TideRecord& record) {
         lua_rawseti(L, -2, at++);
     }
     lua_setfield(L, -2, "party");
-}
-
-std::string TideRecords::describe(const TideRecord& record) {
-    qor::modes::script::ScriptedMode& script = staticScript();
-    std::string line;
-    const bool ok = script.callNamed(
-        "recordLine", 1,
-        [&record](lua_State* L) {
-            pushTideRecord(L, record);
-            return 1;
-        },
-        [&line](lua_State* L) {
-            std::size_t n = 0;
-            const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &n) : nullptr;
-            line.assign(s ? s : "", n);
-        });
-    if (!ok) {
-        const auto& errors = script.errors();
-        throw std::runtime_error("the Tide's rule recordLine failed: " +
-                                 (errors.empty() ? std::string() : errors.back()));
-    }
-    return line;
 }
 
 } // namespace qor::server

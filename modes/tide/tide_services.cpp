@@ -135,6 +135,9 @@ void TideDirector::remapHeldIds(const KeyCarry& carry) {
         one(body.id);
     one(guardianId);
     detail::remapIds(&carry, charms, keep);
+    // The weapons' rings, summons and waits follow their units and things
+    // under the ready timers' own rules.
+    readyTimers.carry(&carry);
     // The watchers' zones and lists follow the objects that came across.
     if (watchers)
         detail::remapWatchers(&carry, *watchers);

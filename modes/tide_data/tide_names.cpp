@@ -30,10 +30,6 @@ std::string_view tideWeaponText(TideWeapon weapon) {
     return weaponRow(weapon).text;
 }
 
-std::uint8_t tideWeaponClasses(TideWeapon weapon) {
-    return weaponRow(weapon).classes;
-}
-
 const TideData::Icon& tideWeaponIcon(TideWeapon weapon) {
     return weaponRow(weapon).icon;
 }

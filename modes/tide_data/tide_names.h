@@ -19,7 +19,6 @@ using TidePassive = std::uint8_t;
 // A weapon past the table reads as the last one.
 std::string_view tideWeaponName(TideWeapon weapon);
 std::string_view tideWeaponText(TideWeapon weapon);
-std::uint8_t tideWeaponClasses(TideWeapon weapon);
 const TideData::Icon& tideWeaponIcon(TideWeapon weapon);
 // A passive past the table is "?" with the empty text.
 std::string_view tidePassiveName(TidePassive passive);

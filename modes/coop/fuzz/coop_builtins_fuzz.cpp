@@ -3,6 +3,7 @@
 // may crash, and the stack ends as the builtin's own effect leaves it.
 
 #include "modes/coop/coop_director.h"
+#include "modes/coop/tests/coop_director_test_access.h"
 
 #include "server/host/game_host.h"
 #include "server/script/world_script.h"
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ids.push_back(unit->id);
     std::size_t at = 0;
     while (at + 2 <= size) {
-        const std::int32_t builtin = director.builtinIds()[data[at] % 15];
+        const std::int32_t builtin = qor::coop::CoopDirectorTestAccess::builtinIds(director)[data[at] % 15];
         const std::size_t depth = std::min<std::size_t>(data[at + 1] & 7, (size - at - 2) / 2);
         const std::uint8_t who = data[at + 1] >> 3;
         at += 2;

@@ -4,6 +4,7 @@
 // nothing to correct.
 
 #include "modes/coop/coop_director.h"
+#include "modes/coop/tests/coop_director_test_access.h"
 
 #include "server/host/game_host.h"
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     qor::writeFile(fixture.mapPath, bytes.data(), bytes.size());
     fixture.director->compareMapFile();
-    for (std::uint16_t wall : fixture.director->goneWalls())
+    for (std::uint16_t wall : qor::coop::CoopDirectorTestAccess::goneWalls(*fixture.director))
         if (wall > 0x7FFF)
             std::abort();
     return 0;

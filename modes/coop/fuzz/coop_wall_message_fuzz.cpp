@@ -3,6 +3,7 @@
 // back unchanged, or as the same message with a number the table gives.
 
 #include "modes/coop/coop_director.h"
+#include "modes/coop/tests/coop_director_test_access.h"
 
 #include "server/host/game_host.h"
 
@@ -73,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The table: its size, then pairs of u16.
     const std::size_t pairs = std::min<std::size_t>(data[0] % 8, (size - 1) / 4);
     std::size_t at = 1;
-    d.wallRenumber().clear();
+    qor::coop::CoopDirectorTestAccess::wallRenumber(d).clear();
     for (std::size_t i = 0; i < pairs; ++i, at += 4)
-        d.wallRenumber()[static_cast<std::uint16_t>(data[at] | data[at + 1] << 8)] =
+        qor::coop::CoopDirectorTestAccess::wallRenumber(d)[static_cast<std::uint16_t>(data[at] | data[at + 1] << 8)] =
             static_cast<std::uint16_t>(data[at + 2] | data[at + 3] << 8);
     // Then messages: a peer byte and a length byte before each.
     while (at + 2 <= size) {
@@ -90,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (out->size() != n || n <= 2 || message[0] != 0x3A || (*out)[0] != 0x3A ||
             !std::equal(out->begin() + 3, out->end(), message.begin() + 3))
             std::abort();
-        const auto to = d.wallRenumber().find(static_cast<std::uint16_t>(message[1] | message[2] << 8));
-        if (to == d.wallRenumber().end() || static_cast<std::uint16_t>((*out)[1] | (*out)[2] << 8) != to->second)
+        const auto to = qor::coop::CoopDirectorTestAccess::wallRenumber(d).find(
+            static_cast<std::uint16_t>(message[1] | message[2] << 8));
+        if (to == qor::coop::CoopDirectorTestAccess::wallRenumber(d).end() ||
+            static_cast<std::uint16_t>((*out)[1] | (*out)[2] << 8) != to->second)
             std::abort();
     }
     return 0;

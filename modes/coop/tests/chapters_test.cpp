@@ -1,5 +1,6 @@
 // Chapter screens for the party and the party's rules for pauses.
 
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ TEST(CoopPauses, APartyKeepsRunningThroughOnePlayersPauses) {
         EXPECT_TRUE(d.mayPause(reason)) << reason;
         EXPECT_TRUE(d.mayResume(reason)) << reason;
     }
-    d.partyMembers().resize(2);
+    qor::coop::CoopDirectorTestAccess::partyMembers(d).resize(2);
     struct Case {
         std::uint32_t reason;
         bool pauses;
@@ -41,7 +42,7 @@ TEST_F(CoopTest, AChapterScreenIsShownToAllAndItsResumeWaitsForTheCoopGuest) {
     const std::size_t stockChapters = stock.count(0xD6);
     director->chapterScreen(1, true);
     EXPECT_TRUE(logged("chapter 1 screen for the party (waiting for 1)"));
-    EXPECT_EQ(director->sceneWait().size(), 1u);
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::sceneWait(*director).size(), 1u);
     // The world's resume for the chapter screen is held while the guest watches.
     EXPECT_FALSE(director->mayResume(4));
     EXPECT_FALSE(director->mayResume(1));
@@ -62,7 +63,7 @@ TEST_F(CoopTest, AChapterScreenIsShownToAllAndItsResumeWaitsForTheCoopGuest) {
     // The guest's screen is done: the wait ends and says so.
     coop.send(encodeChapterDone());
     coopTurns(3);
-    EXPECT_TRUE(director->sceneWait().empty());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::sceneWait(*director).empty());
     waits = coopOf(h, kWaitCount);
     wait = decodeWaitCount(payloadOf(decodeHeader(waits.back())));
     EXPECT_EQ(wait.value.waiting, 0);

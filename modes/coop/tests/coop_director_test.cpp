@@ -2,6 +2,7 @@
 // and detaching, the carry of ids, and the mode's entry.
 
 #include "modes/coop/coop_entry.h"
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include "qor/script/builtin_table.h"
@@ -55,7 +56,8 @@ TEST(CoopDirectorOptions, SeedAndBuiltins) {
     EXPECT_EQ(multiple.rng()(), five());
     for (std::size_t i = 0; i < CoopDirector::kBuiltinNames.size(); ++i) {
         const auto index = qor::script::builtinIndex(CoopDirector::kBuiltinNames[i]);
-        EXPECT_EQ(multiple.builtinIds()[i], index ? static_cast<std::int32_t>(*index) : -1)
+        EXPECT_EQ(qor::coop::CoopDirectorTestAccess::builtinIds(multiple)[i],
+                  index ? static_cast<std::int32_t>(*index) : -1)
             << CoopDirector::kBuiltinNames[i];
     }
 }
@@ -130,17 +132,17 @@ TEST_F(CoopTest, CarryTranslatesMembersAndClearsHoldersWithoutATable) {
     EXPECT_EQ(director->party()[1].objectId, 0u); // not carried
     EXPECT_EQ(director->copies().size(), 1u);     // kept with a table
     director->copies()[5] = 1;
-    director->sceneViewers().insert(7);
+    qor::coop::CoopDirectorTestAccess::sceneViewers(*director).insert(7);
     director->baseHealth()[3] = {};
     director->partyCreatures().push_back({1, 2});
-    director->wipeBy() = 4;
+    qor::coop::CoopDirectorTestAccess::wipeBy(*director) = 4;
     director->carryIds(nullptr);
     EXPECT_EQ(director->party()[0].objectId, 0u);
     EXPECT_TRUE(director->copies().empty());
-    EXPECT_TRUE(director->sceneViewers().empty());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::sceneViewers(*director).empty());
     EXPECT_TRUE(director->baseHealth().empty());
     EXPECT_TRUE(director->partyCreatures().empty());
-    EXPECT_EQ(director->wipeBy(), 0u);
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::wipeBy(*director), 0u);
     (void)h;
 }
 

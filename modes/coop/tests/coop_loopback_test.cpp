@@ -4,6 +4,7 @@
 
 #include "modes/coop/client/coop_client.h"
 #include "modes/coop/coop_entry.h"
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include "server/host/tests/udp_host_loop.h"
@@ -185,7 +186,7 @@ TEST_F(CoopLoopback, ThePartyGoesOnTogetherOverTwoMaps) {
     ASSERT_TRUE(pumpUntil([&] { return director->party().size() == 3 && players[1].coop->stateKnown; }, 10));
     // The co-op guest counts as caught up (its client's own character is
     // the fixture's), so its character is the party's to save.
-    director->partyMembers()[1].caughtUp = true;
+    qor::coop::CoopDirectorTestAccess::partyMembers(*director)[1].caughtUp = true;
     ASSERT_TRUE(pumpUntil([&] { return stockTold(kArrival) == 1; }, 10));
     qor::server::World& w = host->world();
     ASSERT_TRUE(pumpUntil([&] { return w.localPlayer() != nullptr; }, 5));
@@ -267,7 +268,7 @@ TEST_F(CoopLoopback, AGuestStandingOnTheWayOnHoldsItUntilTheHostComes) {
     ASSERT_TRUE(pumpUntil([&] { return director->party().size() == 3 && players[1].coop->stateKnown; }, 10));
     // The co-op guest counts as caught up (its client's own character is
     // the fixture's), so its character is the party's to save.
-    director->partyMembers()[1].caughtUp = true;
+    qor::coop::CoopDirectorTestAccess::partyMembers(*director)[1].caughtUp = true;
     qor::server::World& w = host->world();
     ASSERT_TRUE(pumpUntil([&] { return w.localPlayer() != nullptr; }, 5));
     const auto told = [&](std::string_view text) {

@@ -1,6 +1,7 @@
 // Map corrections for arriving members: what the world no longer has, the
 // wall numbers put in the file's numbering, and the teams exchanged.
 
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include "qor/core/files.h"
@@ -21,10 +22,10 @@ TEST_F(CoopTest, ArrivingMembersAreToldWhatIsGoneAndWallsAreRenumbered) {
     TestClient& a = joinCoop(u"Ann", 1);
     coopTurns(1);
     // A map loaded from its file with nothing destroyed: nothing to correct.
-    EXPECT_TRUE(director->goneWalls().empty());
-    EXPECT_TRUE(director->wallRenumber().empty());
-    director->goneWalls() = {12};
-    director->wallRenumber() = {{5, 7}, {12, 3}};
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::goneWalls(*director).empty());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::wallRenumber(*director).empty());
+    qor::coop::CoopDirectorTestAccess::goneWalls(*director) = {12};
+    qor::coop::CoopDirectorTestAccess::wallRenumber(*director) = {{5, 7}, {12, 3}};
     arrive(a);
     coopTurns(2);
     const auto walls = a.messagesWithCode(0x3A);
@@ -40,7 +41,7 @@ TEST_F(CoopTest, ArrivingMembersAreToldWhatIsGoneAndWallsAreRenumbered) {
     EXPECT_FALSE(director->rewriteWallMessage(own, five));
     EXPECT_FALSE(director->rewriteWallMessage(ann, Bytes{0x31, 5, 0}));
     EXPECT_FALSE(director->rewriteWallMessage(ann, Bytes{0x3A, 5}));
-    director->wallRenumber().clear();
+    qor::coop::CoopDirectorTestAccess::wallRenumber(*director).clear();
     EXPECT_FALSE(director->rewriteWallMessage(ann, five));
 }
 
@@ -72,14 +73,15 @@ TEST_F(CompareTest, TheFilesGoneWallsAndRenumbering) {
     startOn(wallsMap({{10, 10}}));
     writeMap(wallsMap({{6, 6}, {10, 10}, {14, 14}}));
     director->compareMapFile();
-    EXPECT_EQ(director->goneWalls(), (std::vector<std::uint16_t>{0, 2}));
-    EXPECT_EQ(director->wallRenumber(), (std::map<std::uint16_t, std::uint16_t>{{0, 1}}));
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::goneWalls(*director), (std::vector<std::uint16_t>{0, 2}));
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::wallRenumber(*director),
+              (std::map<std::uint16_t, std::uint16_t>{{0, 1}}));
     // A map file that does not read: logged, nothing to correct, the game goes on.
     const std::string junk = "not a map";
     qor::writeFile(folder / "arena" / "arena.map", junk.data(), junk.size());
     director->compareMapFile();
-    EXPECT_TRUE(director->goneWalls().empty());
-    EXPECT_TRUE(director->wallRenumber().empty());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::goneWalls(*director).empty());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::wallRenumber(*director).empty());
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
         return l.rfind("can't compare arena with its map file: ", 0) == 0;
     }));
@@ -97,7 +99,7 @@ TEST_F(CoopTest, AGoneMapObjectIsToldByItsWireId) {
     broken->linkId = 40;
     broken->deleted = 1; // on its way out: gone for a client too
     // The file's objects that clients know by number: 0x7FFF and 40 gone.
-    director->fileStatics() = {0x7FFF, 12, 40};
+    qor::coop::CoopDirectorTestAccess::fileStatics(*director) = {0x7FFF, 12, 40};
     arrive(a);
     coopTurns(2);
     EXPECT_EQ(director->goneStatics(), (std::vector<std::uint16_t>{0xFFFF, 40 | 0x8000}));

@@ -1,6 +1,7 @@
 // The builtins the party takes over, run by a real map script on a real
 // game host.
 
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include "qor/script/builtin_table.h"
@@ -186,7 +187,8 @@ TEST_F(CoopTest, TheTakeoversSurviveRandomStacks) {
                                     -5};
     std::minstd_rand rng(3);
     for (int run = 0; run < 3000; ++run) {
-        const std::int32_t id = director->builtinIds()[static_cast<std::size_t>(run) % 15];
+        const std::int32_t id =
+            qor::coop::CoopDirectorTestAccess::builtinIds(*director)[static_cast<std::size_t>(run) % 15];
         if (id < 0)
             continue;
         const auto number = static_cast<std::uint32_t>(id);

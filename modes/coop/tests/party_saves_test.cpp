@@ -2,6 +2,7 @@
 // failures that keep the old files, the roll read leniently; the catch-up
 // and the shared experience.
 
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include "server/world/fight.h"
@@ -35,7 +36,7 @@ protected:
         coopTurns(2);
         ann().caughtUp = true;
     }
-    PartyMember& ann() { return director->partyMembers()[1]; }
+    PartyMember& ann() { return qor::coop::CoopDirectorTestAccess::partyMembers(*director)[1]; }
     fs::path partyDir() const { return folder / "saves" / "Save" / "WORKING" / "Party"; }
     fs::path annFile() { return partyDir() / (characterStem(ann().key) + ".plr"); }
     static std::string text(const fs::path& p) {
@@ -50,7 +51,7 @@ TEST_F(PartySavesTest, WithoutASaveRootNothingIsSavedOrLoaded) {
     EXPECT_TRUE(director->saveCharacter(ann(), *unitOf(*a)).empty());
     EXPECT_FALSE(director->writePartyRoll());
     EXPECT_FALSE(director->loadCharacter(ann(), *unitOf(*a), true));
-    EXPECT_TRUE(director->partyRoll().empty());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::partyRoll(*director).empty());
 }
 
 TEST_F(PartySavesTest, ASavedCharacterComesBackAndAnotherClassDoesNot) {
@@ -60,7 +61,7 @@ TEST_F(PartySavesTest, ASavedCharacterComesBackAndAnotherClassDoesNot) {
     ASSERT_FALSE(director->saveCharacter(ann(), unit).empty());
     ASSERT_TRUE(director->writePartyRoll());
     ASSERT_TRUE(fs::exists(annFile()));
-    const PartyRecord& r = director->partyRoll().at(ann().key);
+    const PartyRecord& r = qor::coop::CoopDirectorTestAccess::partyRoll(*director).at(ann().key);
     EXPECT_EQ(r.map, host->currentMapName());
     EXPECT_EQ(r.playerClass, 1);
     unit.experience = 5;
@@ -69,8 +70,8 @@ TEST_F(PartySavesTest, ASavedCharacterComesBackAndAnotherClassDoesNot) {
     EXPECT_TRUE(ann().characterHeld);
     // Read back from disk; a roll saying another class is not loaded.
     director->readPartyRoll();
-    ASSERT_EQ(director->partyRoll().count(ann().key), 1u);
-    PartyRecord other = director->partyRoll().at(ann().key);
+    ASSERT_EQ(qor::coop::CoopDirectorTestAccess::partyRoll(*director).count(ann().key), 1u);
+    PartyRecord other = qor::coop::CoopDirectorTestAccess::partyRoll(*director).at(ann().key);
     other.playerClass = 0;
     qor::writeFile(partyDir() / "party.txt", (rollLine(other) + "\n").data(), rollLine(other).size() + 1);
     director->readPartyRoll();
@@ -96,7 +97,8 @@ TEST_F(PartySavesTest, FollowersComeBackAndOnlyASummonedOneIsAnnouncedAndWatched
     w.changeOwner(&unit, *summoned);
     w.changeOwner(&unit, *follower);
     ASSERT_FALSE(director->saveCharacter(ann(), unit).empty());
-    EXPECT_EQ(director->partyRoll().at(ann().key).followers, (std::vector<std::uint32_t>{901, 902}));
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::partyRoll(*director).at(ann().key).followers,
+              (std::vector<std::uint32_t>{901, 902}));
 
     // Both left behind unowned and unwatched; the character comes back.
     for (ServerObject* c : {summoned, follower}) {
@@ -117,7 +119,7 @@ TEST_F(PartySavesTest, AFailedWriteKeepsTheRollEntryAndIsLogged) {
     ServerObject& unit = *unitOf(*a);
     ASSERT_FALSE(director->saveCharacter(ann(), unit).empty());
     ASSERT_TRUE(director->writePartyRoll());
-    const PartyRecord kept = director->partyRoll().at(ann().key);
+    const PartyRecord kept = qor::coop::CoopDirectorTestAccess::partyRoll(*director).at(ann().key);
     // Folders where the files go: neither can be written.
     fs::remove(annFile());
     fs::remove(partyDir() / "party.txt");
@@ -125,7 +127,7 @@ TEST_F(PartySavesTest, AFailedWriteKeepsTheRollEntryAndIsLogged) {
     fs::create_directories(partyDir() / "party.txt");
     unit.x += 100;
     EXPECT_TRUE(director->saveCharacter(ann(), unit).empty());
-    EXPECT_EQ(director->partyRoll().at(ann().key).x, kept.x);
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::partyRoll(*director).at(ann().key).x, kept.x);
     EXPECT_FALSE(director->writePartyRoll());
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("can't save Ann: ", 0) == 0; }));
@@ -134,7 +136,7 @@ TEST_F(PartySavesTest, AFailedWriteKeepsTheRollEntryAndIsLogged) {
     // A good file is replaced whole: the old one stands until the new is in.
     fs::remove(annFile());
     ASSERT_FALSE(director->saveCharacter(ann(), unit).empty());
-    EXPECT_EQ(director->partyRoll().at(ann().key).x, unit.x);
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::partyRoll(*director).at(ann().key).x, unit.x);
     for (const auto& entry : fs::directory_iterator(partyDir()))
         EXPECT_TRUE(entry.path().extension() == ".plr" || entry.path().filename() == "party.txt") << entry.path();
 }
@@ -147,13 +149,13 @@ TEST_F(PartySavesTest, TheRollIsReadLenientlyAndABigOneNotAtAll) {
         "Ana\tAna2\t1\tWiz02A\t11\t20\t4,5\n";
     qor::writeFile(partyDir() / "party.txt", good.data(), good.size());
     director->readPartyRoll();
-    ASSERT_EQ(director->partyRoll().size(), 1u);
-    EXPECT_EQ(director->partyRoll().at("Ana").name, "Ana2"); // the later line wins
+    ASSERT_EQ(qor::coop::CoopDirectorTestAccess::partyRoll(*director).size(), 1u);
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::partyRoll(*director).at("Ana").name, "Ana2"); // the later line wins
     std::string big = good;
     big.resize((1u << 20) + 1, '\n');
     qor::writeFile(partyDir() / "party.txt", big.data(), big.size());
     director->readPartyRoll();
-    EXPECT_TRUE(director->partyRoll().empty());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::partyRoll(*director).empty());
 }
 
 TEST_F(PartySavesTest, ALateMemberCatchesUpALevelAtATimeAndIsTold) {

@@ -1,6 +1,7 @@
 // Party size scaling: creatures' health and the players' damage factor as
 // the party grows and shrinks.
 
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST_F(ScalingTest, NightmareForThree) {
     arrive(b);
     coopTurns(1);
     EXPECT_FLOAT_EQ(host->world().playerDamageFactor, 1.8f);
-    EXPECT_FLOAT_EQ(director->healthScale(), 3.5f);
+    EXPECT_FLOAT_EQ(qor::coop::CoopDirectorTestAccess::healthScale(*director), 3.5f);
 }
 
 TEST_F(ScalingTest, WithoutScalingNothingChanges) {
@@ -114,7 +115,7 @@ TEST_F(ScalingTest, WithoutScalingNothingChanges) {
     host->world().playerDamageFactor = 2.0f;
     director->updateHealthScale(true);
     EXPECT_EQ(host->world().playerDamageFactor, 0.0f);
-    EXPECT_EQ(director->healthScale(), 1.0f);
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::healthScale(*director), 1.0f);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // notice to co-op and stock clients, the class check, keys, the flags a
 // stock client is told, the host's chat commands and the rate of notices.
 
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include "modes/coop/messages/campaign_names.h"
@@ -170,12 +171,12 @@ TEST_F(CoopTest, PartyCommandsAreSwallowedAndOnlyTheHostsAct) {
     EXPECT_EQ(noticesOf(h),
               (std::vector<std::string>{"4:Nobody's at a way on: ?go takes the party once someone stands at one."}));
     EXPECT_EQ(noticesOf(g), (std::vector<std::string>{std::string("1:") + kArrival}));
-    EXPECT_FALSE(director->goNow());
+    EXPECT_FALSE(qor::coop::CoopDirectorTestAccess::goNow(*director));
     director->wayOn() = WayOn{};
     EXPECT_TRUE(chat(*host, peerOf(g), u"?go"));
-    EXPECT_FALSE(director->goNow());
+    EXPECT_FALSE(qor::coop::CoopDirectorTestAccess::goNow(*director));
     EXPECT_TRUE(chat(*host, peerOf(h), u"?gO"));
-    EXPECT_TRUE(director->goNow());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::goNow(*director));
 }
 
 TEST_F(CoopTest, HostOnlyNoticesComeOncePerThreeHundredFramesPerTopic) {
@@ -226,7 +227,7 @@ TEST_F(CoopTest, AStockTextIsCutTo250Characters) {
     TestClient& s = join(u"Stock", 0);
     arrive(s);
     coopTurns(2);
-    PartyMember& m = director->partyMembers()[1];
+    PartyMember& m = qor::coop::CoopDirectorTestAccess::partyMembers(*director)[1];
     director->tellMember(m, 4, std::string(240, 'a') + std::string(60, 'b'));
     coopTurns(2);
     EXPECT_EQ(stockTexts(s, std::string(240, 'a') + std::string(10, 'b')), 1u);
@@ -240,19 +241,19 @@ TEST_F(CoopTest, ClientsCoopMessagesTheHostTakes) {
     TestClient& h = joinHost(0);
     TestClient& g = joinCoop(u"Guest", 0);
     arrive(g);
-    director->sceneWait() = {peerOf(g), peerOf(h)};
+    qor::coop::CoopDirectorTestAccess::sceneWait(*director) = {peerOf(g), peerOf(h)};
     auto& handler = host->options.modeMessages.at(kCoopCode);
     handler(*host, peerOf(g), encodeChapterDone());
-    EXPECT_EQ(director->sceneWait(), (std::set<std::uint8_t>{peerOf(h)}));
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::sceneWait(*director), (std::set<std::uint8_t>{peerOf(h)}));
     handler(*host, peerOf(g), encodeChapterDone()); // a second changes nothing
     handler(*host, peerOf(g), Bytes{0xF7, 6});      // cut short
     handler(*host, peerOf(g), encodeSkipWait(2));
-    EXPECT_EQ(director->sceneWait().size(), 1u);
+    EXPECT_EQ(qor::coop::CoopDirectorTestAccess::sceneWait(*director).size(), 1u);
     // Through the host's own dispatch, from the guest's client.
-    director->sceneWait() = {peerOf(g)};
+    qor::coop::CoopDirectorTestAccess::sceneWait(*director) = {peerOf(g)};
     g.send(encodeChapterDone());
     coopTurns(3);
-    EXPECT_TRUE(director->sceneWait().empty());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::sceneWait(*director).empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // What the party shows of itself: the roster and the party's creatures to
 // the co-op clients, and team health bars to everyone.
 
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include "server/host/game_host.h"
@@ -140,9 +141,11 @@ TEST_F(CoopTest, HealthBarsOnTheFirstPassAndWhenThePercentageMoves) {
     EXPECT_EQ(directorBars(*director, *host, now), (Bars{{gid, hid, 50}}));
     // Alone again: the records go; a new guest is told afresh.
     const std::uint8_t peer = peerOf(g);
-    director->partyMembers().erase(std::remove_if(director->partyMembers().begin(), director->partyMembers().end(),
-                                                  [peer](const PartyMember& m) { return m.player == peer; }),
-                                   director->partyMembers().end());
+    qor::coop::CoopDirectorTestAccess::partyMembers(*director).erase(
+        std::remove_if(qor::coop::CoopDirectorTestAccess::partyMembers(*director).begin(),
+                       qor::coop::CoopDirectorTestAccess::partyMembers(*director).end(),
+                       [peer](const PartyMember& m) { return m.player == peer; }),
+        qor::coop::CoopDirectorTestAccess::partyMembers(*director).end());
     EXPECT_TRUE(directorBars(*director, *host, now).empty());
     TestClient& back = join(u"Back", 1);
     arrive(back);

@@ -1,6 +1,7 @@
 // Ways on: the gathering at an exit, its countdown and the go; the map exit
 // with its saves and hand-over.
 
+#include "modes/coop/tests/coop_director_test_access.h"
 #include "modes/coop/tests/coop_fixture.h"
 
 #include "server/world/fight.h"
@@ -96,9 +97,9 @@ TEST_F(WaysOnTest, TheHostsGoAndATalkClosed) {
     EXPECT_FALSE(touch(exit, *a));
     unitOf(*a)->playerData->talkingTo = unitOf(*h)->id;
     EXPECT_TRUE(director->onChat(*host, peerOf(*h), u"?go"));
-    EXPECT_TRUE(director->goNow());
+    EXPECT_TRUE(qor::coop::CoopDirectorTestAccess::goNow(*director));
     EXPECT_TRUE(touch(exit, *a));
-    EXPECT_FALSE(director->goNow());
+    EXPECT_FALSE(qor::coop::CoopDirectorTestAccess::goNow(*director));
     EXPECT_EQ(unitOf(*a)->playerData->talkingTo, 0u);
     coopTurns(2);
     const auto dialogs = a->messagesWithCode(0xD0);
@@ -133,7 +134,7 @@ TEST_F(WaysOnTest, TheCountdownWarnsOnceAndClosesAnIdleGathering) {
 TEST_F(WaysOnTest, TheMapExitSavesTheGuestsAtStockHealthAndHandsThemOver) {
     party();
     host->options.saveFolder = folder / "saves";
-    director->partyMembers()[1].caughtUp = true; // a co-op member, caught up: trusted
+    qor::coop::CoopDirectorTestAccess::partyMembers(*director)[1].caughtUp = true; // a co-op member, caught up: trusted
     ServerObject* ghoul = host->world().spawnObject(things, "Ghoul", host->world().frame, 300, 300);
     ASSERT_TRUE(ghoul);
     ghoul->maxHealth = ghoul->health = 100;

@@ -11,6 +11,7 @@
 // each).
 #include "modes/delve/delve_director.h"
 #include "modes/delve/delve_host.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "server/host/game_host.h"
 #include "server/rules/shipped_seams.h"
 #include "server/world/world.h"
@@ -93,11 +94,12 @@ Game& game() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using qor::server::DelveDirector;
+    using qor::server::DelveDirectorTestAccess;
     Game& g = game();
     DelveDirector& d = *g.director;
     qor::server::GameHost& host = *g.host;
-    d.campfireOffers().clear();
-    d.blessingOffers().clear();
+    DelveDirectorTestAccess::campfireOffers(d).clear();
+    DelveDirectorTestAccess::blessingOffers(d).clear();
     d.blessingsHeld().clear();
     const bool onLevel = size > 0 && (data[0] & 1);
     d.setState(onLevel ? DelveDirector::InRun : DelveDirector::Lobby);
@@ -121,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto peer = static_cast<std::uint8_t>(control & 3);
         qor::server::ServerObject* unit = units[peer];
         if (unit && (control & 8))
-            d.campfireOffers()[unit->id] = {{1, 1}, {2, 1}, {3, 1}};
-        const auto offersBefore = d.campfireOffers();
+            DelveDirectorTestAccess::campfireOffers(d)[unit->id] = {{1, 1}, {2, 1}, {3, 1}};
+        const auto offersBefore = DelveDirectorTestAccess::campfireOffers(d);
         const auto levelsBefore = unit ? unit->playerData->spellLevels : decltype(unit->playerData->spellLevels){};
         const std::uint8_t difficulty = d.difficulty();
         if (control & 4) {
@@ -134,12 +136,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             d.onChat(host, peer, line);
         }
         // Offers only go, and only by a pick that raised one offered spell.
-        for (const auto& [id, offer] : d.campfireOffers()) {
+        for (const auto& [id, offer] : DelveDirectorTestAccess::campfireOffers(d)) {
             const auto before = offersBefore.find(id);
             check(before != offersBefore.end() && before->second == offer);
         }
         for (const auto& [id, offer] : offersBefore) {
-            if (d.campfireOffers().count(id))
+            if (DelveDirectorTestAccess::campfireOffers(d).count(id))
                 continue;
             check(unit && id == unit->id);
             int rose = 0;

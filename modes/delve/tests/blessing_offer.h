@@ -4,6 +4,7 @@
 // unit's offer, empty when it has none.
 
 #include "modes/delve/delve_director.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 
 #include <cstdint>
 #include <utility>
@@ -12,7 +13,7 @@
 namespace qor::server::test {
 
 inline std::vector<std::pair<std::uint8_t, std::uint8_t>> blessingOffer(DelveDirector& director, std::uint32_t unit) {
-    const auto& offers = director.blessingOffers();
+    const auto& offers = DelveDirectorTestAccess::blessingOffers(director);
     const auto it = offers.find(unit);
     return it == offers.end() ? std::vector<std::pair<std::uint8_t, std::uint8_t>>{} : it->second;
 }

@@ -4,6 +4,7 @@
 #include "modes/delve/delve_host.h"
 #include "modes/delve/delve_mode.h"
 #include "modes/delve/messages/delve_messages.h"
+#include "modes/delve/tests/delve_director_test_access.h"
 #include "modes/delve_data/delve_data.h"
 
 #include "qor/crypto/key_table.h"
@@ -259,9 +260,9 @@ TEST_F(DelveHostTest, TheLobbyIsWatchedAndItsThingsFound) {
     step();
     EXPECT_EQ(host->serverSettings().gameName, "DELVE lobby");
     // One sign a rule line, each zone following its sign west to east.
-    ASSERT_EQ(director->signZones().size(), delveData().rules.strings.size());
+    ASSERT_EQ(DelveDirectorTestAccess::signZones(*director).size(), delveData().rules.strings.size());
     int found = 0;
-    for (const std::uint32_t id : director->signIds())
+    for (const std::uint32_t id : DelveDirectorTestAccess::signIds(*director))
         found += id != 0;
     EXPECT_EQ(found, 5);
     EXPECT_EQ(count(0), 1);
@@ -269,7 +270,7 @@ TEST_F(DelveHostTest, TheLobbyIsWatchedAndItsThingsFound) {
     // Next to the first sign: it speaks as she comes, and not again while
     // she stands there (each saying is a chat line too); away and back, it
     // speaks again.
-    const ServerObject* sign = host->world().objectById(director->signIds()[0]);
+    const ServerObject* sign = host->world().objectById(DelveDirectorTestAccess::signIds(*director)[0]);
     ASSERT_NE(sign, nullptr);
     anna->x = sign->x + 5;
     anna->y = sign->y;
@@ -304,8 +305,8 @@ TEST_F(DelveHostTest, ASignOfTheBuiltInLobbySaysItsLine) {
     ServerObject* anna = addPlayer(1, u"Anna");
     ASSERT_NE(anna, nullptr);
     step();
-    ASSERT_FALSE(director->signIds().empty());
-    const ServerObject* sign = host->world().objectById(director->signIds()[0]);
+    ASSERT_FALSE(DelveDirectorTestAccess::signIds(*director).empty());
+    const ServerObject* sign = host->world().objectById(DelveDirectorTestAccess::signIds(*director)[0]);
     ASSERT_NE(sign, nullptr);
     host->world().clientMessages.clear();
     anna->x = sign->x + 5;
@@ -389,11 +390,11 @@ TEST_F(DelveHostTest, TheRunEndRestoresAccessAndMovesTheSeed) {
     before.allowList = {"Anna"};
     before.allowListOnly = 1;
     host->setAccessSettings(before);
-    director->setSavedAccess(0, {});
+    DelveDirectorTestAccess::setSavedAccess(*director, 0, {});
     director->setState(DelveDirector::InRun);
     EXPECT_TRUE(director->tick(*host));
     EXPECT_EQ(director->state(), DelveDirector::Lobby);
-    EXPECT_EQ(director->runIndex(), 1u);
+    EXPECT_EQ(DelveDirectorTestAccess::runIndex(*director), 1u);
     EXPECT_EQ(host->accessSettings().allowListOnly, 0);
     EXPECT_TRUE(host->accessSettings().allowList.empty());
     // The script's own seed of run 1 from seed 1.
@@ -405,7 +406,7 @@ TEST_F(DelveHostTest, GameNamesAreCachedAndStopLeavesOtherHooks) {
     startLobby(baseOptions());
     EXPECT_EQ(director->gameName(3), "DELVE 3");
     EXPECT_EQ(director->gameName(3), "DELVE 3");
-    EXPECT_EQ(director->gameNamesMade(), 1u);
+    EXPECT_EQ(DelveDirectorTestAccess::gameNamesMade(*director), 1u);
     director->tick(*host);
     EXPECT_NE(host->world().modeHooks, nullptr);
     ModeHooks other;
@@ -422,16 +423,16 @@ TEST_F(DelveHostTest, CelebrationsSparkThenEnd) {
     World& world = host->world();
     world.frame = 100;
     director->celebrate(world, *anna, 100);
-    ASSERT_EQ(director->celebrations().size(), 1u);
-    const std::uint32_t effect = director->celebrations()[0].objectId;
+    ASSERT_EQ(DelveDirectorTestAccess::celebrations(*director).size(), 1u);
+    const std::uint32_t effect = DelveDirectorTestAccess::celebrations(*director)[0].objectId;
     EXPECT_NE(effect, 0u);
     const DelveData& data = delveData();
     world.frame = 100 + data.every.celebration;
     director->runCampfire(*host);
-    EXPECT_EQ(director->celebrations().size(), 1u);
+    EXPECT_EQ(DelveDirectorTestAccess::celebrations(*director).size(), 1u);
     world.frame = 101 + data.every.celebration;
     director->runCampfire(*host);
-    EXPECT_TRUE(director->celebrations().empty());
+    EXPECT_TRUE(DelveDirectorTestAccess::celebrations(*director).empty());
     ASSERT_NE(world.objectById(effect), nullptr);
     EXPECT_TRUE(world.objectById(effect)->deleted);
 }
@@ -446,24 +447,24 @@ TEST_F(DelveHostTest, OffersGoWhenAPlayerWalksOffTheFire) {
     DelveLevel fire;
     fire.room = kRoomCampfire;
     director->setLevel(fire);
-    director->setCentreSpots({{500, 500}});
+    DelveDirectorTestAccess::setCentreSpots(*director, {{500, 500}});
     const float r = delveData().near.campfire;
     anna->x = 500 + r;
     anna->y = 500; // exactly at the radius: outside
     bo->x = 500 + r - 1;
     bo->y = 500;
-    director->campfireOffers()[anna->id] = {{1, 2}};
-    director->campfireOffers()[bo->id] = {{3, 1}};
+    DelveDirectorTestAccess::campfireOffers(*director)[anna->id] = {{1, 2}};
+    DelveDirectorTestAccess::campfireOffers(*director)[bo->id] = {{3, 1}};
     director->runCampfire(*host);
-    EXPECT_FALSE(director->campfireOffers().count(anna->id));
-    EXPECT_TRUE(director->campfireOffers().count(bo->id));
+    EXPECT_FALSE(DelveDirectorTestAccess::campfireOffers(*director).count(anna->id));
+    EXPECT_TRUE(DelveDirectorTestAccess::campfireOffers(*director).count(bo->id));
     EXPECT_TRUE(director->upgrade(*host, 2, *bo, 3));
     EXPECT_EQ(bo->playerData->spellLevels[3], 2);
     EXPECT_FALSE(director->upgrade(*host, 1, *anna, 1));
     // No fire on the level: every offer goes.
     director->setLevel({});
     director->runCampfire(*host);
-    EXPECT_TRUE(director->campfireOffers().empty());
+    EXPECT_TRUE(DelveDirectorTestAccess::campfireOffers(*director).empty());
 }
 
 TEST_F(DelveHostTest, AnEmptyLevelAsksForTheLobbyAndARunIsOn) {
@@ -475,7 +476,7 @@ TEST_F(DelveHostTest, AnEmptyLevelAsksForTheLobbyAndARunIsOn) {
     fs::create_directories(folder / "DEL_1");
     fs::copy_file(lobby, folder / "DEL_1" / "DEL_1.map");
     host = std::make_unique<GameHost>(things, folder / "DEL_1" / "DEL_1.map", std::move(o));
-    director->setDepth(3);
+    DelveDirectorTestAccess::setDepth(*director, 3);
     EXPECT_TRUE(director->tick(*host));
     EXPECT_EQ(director->state(), DelveDirector::InRun);
     EXPECT_EQ(host->nextMapOverride, std::optional<std::string>("DEL_LOB.map"));
@@ -505,7 +506,7 @@ TEST_F(DelveHostTest, TheObjectiveBarReachesThisSystemsClientsAndANewcomerOfAReu
     level.objective = DelveObjective::Purge;
     director->setLevel(level);
     director->setState(DelveDirector::InRun);
-    director->setObjectiveShown(true);
+    DelveDirectorTestAccess::setObjectiveShown(*director, true);
     delvemap::Objective bar;
     bar.kind = 1;
     const std::vector<std::uint8_t> message = delvemap::objectiveMessage(bar);
@@ -548,16 +549,16 @@ TEST_F(DelveHostTest, TheFireOffersTheSpellsBelowTheTop) {
     e.object = anna;
     director->atCampfire(e);
     using Offer = std::vector<std::pair<std::uint8_t, std::uint8_t>>;
-    EXPECT_EQ(director->campfireOffers()[anna->id], (Offer{{4, 2}, {9, 1}}));
+    EXPECT_EQ(DelveDirectorTestAccess::campfireOffers(*director)[anna->id], (Offer{{4, 2}, {9, 1}}));
     e.kind = WatchEvent::Kind::Leave;
     director->atCampfire(e);
-    EXPECT_FALSE(director->campfireOffers().count(anna->id));
+    EXPECT_FALSE(DelveDirectorTestAccess::campfireOffers(*director).count(anna->id));
     // Once picked (healed), the fire offers nothing more on this level.
-    director->campfireOffers()[anna->id] = {{4, 2}};
+    DelveDirectorTestAccess::campfireOffers(*director)[anna->id] = {{4, 2}};
     EXPECT_TRUE(director->upgrade(*host, 1, *anna, 4));
     e.kind = WatchEvent::Kind::Enter;
     director->atCampfire(e);
-    EXPECT_FALSE(director->campfireOffers().count(anna->id));
+    EXPECT_FALSE(DelveDirectorTestAccess::campfireOffers(*director).count(anna->id));
 }
 
 // Picks by chat and by this system's messages: the blessing offer before
@@ -572,26 +573,26 @@ TEST_F(DelveHostTest, PicksByChatAndByMessage) {
     for (const int spell : {10, 11, 12})
         anna->playerData->spellLevels[static_cast<std::size_t>(spell)] = 1;
     EXPECT_FALSE(director->onChat(*host, 1, u"2")) << "no offer";
-    director->campfireOffers()[id] = {{10, 1}, {11, 1}, {12, 1}};
+    DelveDirectorTestAccess::campfireOffers(*director)[id] = {{10, 1}, {11, 1}, {12, 1}};
     EXPECT_FALSE(director->onChat(*host, 1, u"4"));
     EXPECT_FALSE(director->onChat(*host, 1, u"0"));
     EXPECT_FALSE(director->onChat(*host, 9, u"2")) << "no such player";
     EXPECT_FALSE(director->onModeMessage(*host, 1, delvemap::campfireChoiceMessage(13))) << "not offered";
     // With a blessing offer too, the number picks the blessing: the second,
     // Swiftness, is held; the fire's offer stays.
-    director->blessingOffers()[id] = {{0, 0}, {3, 1}};
+    DelveDirectorTestAccess::blessingOffers(*director)[id] = {{0, 0}, {3, 1}};
     EXPECT_TRUE(director->onChat(*host, 1, u"2"));
     EXPECT_EQ(director->blessingsHeld()["Anna"][3], 1);
-    EXPECT_FALSE(director->blessingOffers().count(id));
-    EXPECT_TRUE(director->campfireOffers().count(id));
+    EXPECT_FALSE(DelveDirectorTestAccess::blessingOffers(*director).count(id));
+    EXPECT_TRUE(DelveDirectorTestAccess::campfireOffers(*director).count(id));
     director->blessingsHeld().clear();
     EXPECT_TRUE(director->onChat(*host, 1, u"2"));
     EXPECT_EQ(anna->playerData->spellLevels[11], 2);
-    EXPECT_FALSE(director->campfireOffers().count(id)) << "taken";
+    EXPECT_FALSE(DelveDirectorTestAccess::campfireOffers(*director).count(id)) << "taken";
     EXPECT_FALSE(director->onModeMessage(*host, 1, delvemap::campfireChoiceMessage(11))) << "once";
     EXPECT_FALSE(director->onModeMessage(*host, 1, delvemap::altarChoiceMessage(8)));
     EXPECT_FALSE(director->onModeMessage(*host, 1, std::vector<std::uint8_t>{0xF4}));
-    EXPECT_FALSE(director->campfireOffers().count(id));
+    EXPECT_FALSE(DelveDirectorTestAccess::campfireOffers(*director).count(id));
 }
 
 } // namespace

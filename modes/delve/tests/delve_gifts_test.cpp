@@ -79,7 +79,7 @@ protected:
         host = std::make_unique<GameHost>(things, lobby, std::move(h));
         director->tick(*host);
         director->setState(DelveDirector::InRun);
-        director->setCentreSpots({{300, 300}});
+        DelveDirectorTestAccess::setCentreSpots(*director, {{300, 300}});
     }
     void SetUp() override {}
     ServerObject* addPlayer(std::uint8_t peer, const std::u16string& name) {
@@ -410,7 +410,7 @@ TEST_F(DelveGiftsTest, BlessingsAreKeptForTheRunAndTakenOffAtItsEnd) {
     anna->x = anna->y = 900;
     anna->maxHealth = anna->health = 100;
     frame();
-    auto& offers = director->blessingOffers();
+    auto& offers = DelveDirectorTestAccess::blessingOffers(*director);
     const std::uint32_t id = anna->id;
     // Might is not in {Thirst, Fortune, Vigor}: refused, the offer kept.
     offers[id] = {{4, 0}, {7, 0}, {0, 0}};
@@ -466,7 +466,7 @@ TEST_F(DelveGiftsTest, RenewalBeatsAndFortunePaysOnceALevel) {
     anna->playerData->maxMana = 80;
     anna->playerData->mana = 0;
     frame();
-    auto& offers = director->blessingOffers();
+    auto& offers = DelveDirectorTestAccess::blessingOffers(*director);
     offers[anna->id] = {{6, 0}, {7, 0}};
     ASSERT_TRUE(director->bless(*host, 1, *anna, 6));
     // A fortieth back on each beat, and only on the beat.
@@ -535,7 +535,7 @@ TEST_F(DelveGiftsTest, TwoPlayersOfOneNameShareTheirBlessings) {
     ASSERT_EQ(annas, 2u) << "the host keeps both names";
     one->x = one->y = two->x = two->y = 900;
     frame();
-    auto& offers = director->blessingOffers();
+    auto& offers = DelveDirectorTestAccess::blessingOffers(*director);
     offers[one->id] = {{3, 0}};
     offers[two->id] = {{0, 0}};
     ASSERT_TRUE(director->bless(*host, 1, *one, 3));

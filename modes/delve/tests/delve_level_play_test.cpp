@@ -281,7 +281,7 @@ TEST_F(DelvePlayTest, PurgeTellsItsHalfOnlyPastThreeAndSealsNeedPools) {
         level.objective = DelveObjective::Purge;
         director->setLevel(level);
         director->setState(DelveDirector::InRun);
-        DelveDirectorTestAccess::setLevelSerial(*director, director->levelSerial() + 1);
+        DelveDirectorTestAccess::setLevelSerial(*director, DelveDirectorTestAccess::levelSerial(*director) + 1);
         frame();
         ASSERT_EQ(DelveDirectorTestAccess::objectiveTotal(*director), static_cast<std::uint32_t>(foes))
             << "every foe an enemy";
@@ -305,7 +305,7 @@ TEST_F(DelvePlayTest, PurgeTellsItsHalfOnlyPastThreeAndSealsNeedPools) {
     DelveLevel seals;
     seals.objective = DelveObjective::Seals;
     director->setLevel(seals);
-    DelveDirectorTestAccess::setLevelSerial(*director, director->levelSerial() + 1);
+    DelveDirectorTestAccess::setLevelSerial(*director, DelveDirectorTestAccess::levelSerial(*director) + 1);
     for (int i = 0; i < 5; ++i)
         frame();
     EXPECT_EQ(DelveDirectorTestAccess::objectiveTotal(*director), 0u);

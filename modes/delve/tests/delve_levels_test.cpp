@@ -135,7 +135,7 @@ TEST_F(DelveChangeTest, AWayWithNoBuildIsMadeHereAndOtherMapsAreLeftAlone) {
     EXPECT_TRUE(director->prepareLevelGuarded(levelPath(), w));
     EXPECT_EQ(director->depth(), 1);
     EXPECT_EQ(director->deepest(), 1);
-    EXPECT_EQ(director->levelSerial(), 1u);
+    EXPECT_EQ(DelveDirectorTestAccess::levelSerial(*director), 1u);
     EXPECT_TRUE(fs::exists(levelPath()));
     // The ways into depth 2 are building; the next change waits for its own.
     EXPECT_TRUE(DelveDirectorTestAccess::hasBuild(*director, 2, 0));
@@ -164,8 +164,8 @@ TEST_F(DelveChangeTest, ALevelThatCannotBeMadeLeavesTheRunAndTheMap) {
     EXPECT_NE(err.find("); the last map is loaded again\n"), std::string::npos) << err;
     EXPECT_EQ(director->depth(), 0);
     EXPECT_EQ(director->deepest(), 0);
-    EXPECT_EQ(director->runDeepest(), 0);
-    EXPECT_EQ(director->levelSerial(), 0u);
+    EXPECT_EQ(DelveDirectorTestAccess::runDeepest(*director), 0);
+    EXPECT_EQ(DelveDirectorTestAccess::levelSerial(*director), 0u);
     EXPECT_EQ(director->act(), before);
     EXPECT_TRUE(director->finishedActs().empty());
     std::ifstream in(levelPath());

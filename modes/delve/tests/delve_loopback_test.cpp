@@ -185,12 +185,12 @@ TEST_F(DelveLoopback, APortalToTwoLevelsAndBackToTheLobbyFiled) {
     ASSERT_TRUE(enterTheFirstLevel());
     // The next depth, at quest stage 1, from its build.
     ASSERT_TRUE(DelveDirectorTestAccess::hasBuild(*director, 2, 0));
-    const std::uint32_t serial = director->levelSerial();
+    const std::uint32_t serial = DelveDirectorTestAccess::levelSerial(*director);
     host->world().flags |= 0x1000u;
     host->world().questLevel = 1;
     host->requestMapChange("DEL_1.map");
     ASSERT_TRUE(pumpUntil([&] { return director->depth() == 2; }, 20));
-    EXPECT_EQ(director->levelSerial(), serial + 1);
+    EXPECT_EQ(DelveDirectorTestAccess::levelSerial(*director), serial + 1);
     EXPECT_FALSE(DelveDirectorTestAccess::hasBuild(*director, 2, 0)) << "taken";
     EXPECT_TRUE(DelveDirectorTestAccess::hasBuild(*director, 3, 0)) << "the next depth's";
     ASSERT_TRUE(pumpUntil([&] { return delve->runMap && delve->runMap->depth == 2; }, 20));

@@ -216,10 +216,10 @@ TEST_F(DelveRunTest, AFiledRunNeedsADepthAndAParty) {
     director->clock = [] { return std::time_t{1767571200}; }; // 2026-01-05 00:00 UTC
     director->fileRecord();
     EXPECT_TRUE(records.top(5).empty());
-    director->setRunDeepest(4);
+    DelveDirectorTestAccess::setRunDeepest(*director, 4);
     director->fileRecord(); // no party: nothing filed, the depth forgotten
     EXPECT_TRUE(records.top(5).empty());
-    EXPECT_EQ(director->runDeepest(), 0);
+    EXPECT_EQ(DelveDirectorTestAccess::runDeepest(*director), 0);
 }
 
 TEST_F(DelveRunTest, OwnerFunctionsSeenByTheScript) {
@@ -351,8 +351,8 @@ TEST_F(DelveRunTest, TheDifficultyKeepsOrRetiresBuildsAndOffersAreCapped) {
             return 1;
         },
         [](lua_State*) {});
-    ASSERT_EQ(director->campfireOffers().count(77), 1u);
-    EXPECT_TRUE(director->campfireOffers()[77].empty());
+    ASSERT_EQ(DelveDirectorTestAccess::campfireOffers(*director).count(77), 1u);
+    EXPECT_TRUE(DelveDirectorTestAccess::campfireOffers(*director)[77].empty());
     // An offer longer than a message carries keeps its first 255 pairs.
     rules.invoke(
         rules.records, 0,
@@ -376,7 +376,7 @@ TEST_F(DelveRunTest, TheDifficultyKeepsOrRetiresBuildsAndOffersAreCapped) {
             return 1;
         },
         [](lua_State*) {});
-    EXPECT_EQ(director->campfireOffers()[78].size(), 255u);
+    EXPECT_EQ(DelveDirectorTestAccess::campfireOffers(*director)[78].size(), 255u);
 }
 
 } // namespace

@@ -3,10 +3,14 @@
 #include "modes/mapgen/random.h"
 #include "modes/mapgen/room.h"
 #include "modes/mapgen/tests/gen_test_util.h"
+#include "modes/mapgen/tests/plot_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <random>
+#include <span>
 
 namespace {
 
@@ -152,7 +156,8 @@ TEST(GenPlot, NearEqualsAScan) {
             const NearFilter f{x + 3, y, static_cast<std::int64_t>(rng() % 20),
                                static_cast<std::int32_t>(rng() % 4) - 1};
             const std::span<const NearFilter> filters(&f, q % 2);
-            ASSERT_EQ(plot.near(x, y, width, gap, upTo, filters), plot.nearByScan(x, y, width, gap, upTo, filters))
+            ASSERT_EQ(plot.near(x, y, width, gap, upTo, filters),
+                      qor::mapgen::testing::nearByScan(plot, x, y, width, gap, upTo, filters))
                 << size << " blobs, query " << q;
         }
     }

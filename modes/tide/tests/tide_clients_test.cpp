@@ -289,6 +289,19 @@ TEST_F(TideRunTest, TheWatchersFollowTheirObjectsThroughAMapChange) {
     EXPECT_EQ(w.zoneById(left)->objectId, 0u) << "an object that stayed behind is followed no more";
 }
 
+TEST_F(TideRunTest, TheWeaponsRingsAndSummonsFollowTheirUnitsThroughAMapChange) {
+    director->readyTimers.setRing(11, {40, 41}, 0, 300, 0, 0, {});
+    director->readyTimers.keep(11, 1, 40);
+    director->readyTimers.keep(11, 1, 41);
+    director->remapHeldIds(KeyCarry{{11, 99}, {40, 70}});
+    ASSERT_EQ(director->readyTimers.rings.size(), 1u);
+    EXPECT_EQ(director->readyTimers.rings.at(99).orbs, (std::vector<std::uint32_t>{70}))
+        << "an orb that stayed behind is dropped";
+    ASSERT_EQ(director->readyTimers.keptOwners.size(), 1u);
+    EXPECT_EQ(director->readyTimers.keptOwners[0].unit, 99u);
+    EXPECT_EQ(director->readyTimers.keptOwners[0].lists[0].ids, (std::vector<std::uint32_t>{70}));
+}
+
 TEST(TideOldMaps, OnlyFoldersHoldingNothingButTheirMapsFilesGo) {
     qor::testdata::TempFolder folder{"qor-tide-old-maps"};
     const auto dir = [&folder](const std::string& name) {

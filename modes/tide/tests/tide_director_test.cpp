@@ -2,6 +2,7 @@
 // its failure lines, its owner functions, its support routines and its
 // arena maps.
 #include "modes/tide/tide_director.h"
+#include "server/host/key_carry.h"
 
 #include "modes/common/tests/watcher_fixture.h"
 #include "modes/mapgen/biomes.h"
@@ -290,15 +291,17 @@ TEST_F(TideDirectorTest, SupportRoutines) {
     EXPECT_FALSE(generatedMapName("ZUD_"));
     EXPECT_TRUE(generatedMapName("zud_1"));
     EXPECT_FALSE(generatedMapName("ZUDA1"));
-    const std::map<std::uint32_t, std::uint32_t> table{{5, 12}, {6, 0}};
-    EXPECT_EQ(remapId(&table, 5, 0), 12u);
-    EXPECT_EQ(remapId(&table, 6, 1), 0u);
-    EXPECT_EQ(remapId(&table, 7, 2), 0xFFFFFFFFu);
-    EXPECT_EQ(remapId(&table, 0, 2), 0u);
-    EXPECT_EQ(remapId(&table, 5, 3), 0u);
-    EXPECT_EQ(remapId(&table, 7, 4), 7u);
-    EXPECT_EQ(remapId(nullptr, 7, 4), 0u);
-    EXPECT_EQ(remapId(nullptr, 7, 6), 7u);
+    // The ids the director keeps go through the host's own remap.
+    const KeyCarry table{{5, 12}, {6, 0}};
+    EXPECT_EQ(remapObjectId(&table, 5, CarryRule::Remap), 12u);
+    EXPECT_EQ(remapObjectId(&table, 6, CarryRule::RemapDropping), 0u);
+    EXPECT_EQ(remapObjectId(&table, 7, CarryRule::RemapMarking), 0xFFFFFFFFu);
+    EXPECT_EQ(remapObjectId(&table, 6, CarryRule::RemapMarking), 0xFFFFFFFFu);
+    EXPECT_EQ(remapObjectId(&table, 0, CarryRule::RemapMarking), 0u);
+    EXPECT_EQ(remapObjectId(&table, 5, CarryRule::Clear), 0u);
+    EXPECT_EQ(remapObjectId(&table, 7, CarryRule::Keep), 7u);
+    EXPECT_EQ(remapObjectId(nullptr, 7, CarryRule::Keep), 0u);
+    EXPECT_EQ(remapObjectId(nullptr, 7, CarryRule::Untouched), 7u);
     EXPECT_EQ(director->listedName(std::nullopt), "Zavede Zire");
     EXPECT_EQ(director->listedName(1075), "Tide 17m");
 }

@@ -191,8 +191,8 @@ TEST_F(TideRunTest, TheBoardTellsTheBestRunsOnceInTwentySecondsAndANewLobbyForge
     EXPECT_TRUE(world().clientMessages.empty());
     EXPECT_EQ(board(1600), 1);
     EXPECT_TRUE(toldUnit(ana->id, "The Tide's best runs:"));
-    EXPECT_TRUE(toldUnit(ana->id, "1. " + TideRecords::describe(run)));
-    EXPECT_EQ(TideRecords::describe(run), "Dawn (3:05): Ana (warrior 7); 40 slain");
+    EXPECT_TRUE(toldUnit(ana->id, "1. " + recordLine(run)));
+    EXPECT_EQ(recordLine(run), "Dawn (3:05): Ana (warrior 7); 40 slain");
 
     EXPECT_EQ(board(1601), 0);
     director->rule(TideDirector::Rule::lobbyLoaded, 0, {}, {});
@@ -255,7 +255,7 @@ TEST(TideRecordLines, EachOutcomeDifficultyPartyAndName) {
         {recordOf(0, -5, 1, "", 1), "Fell at 0:00: P1 (warrior 10); 2 slain, Crypt, 2026-12-29"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TideRecords::describe(c.record), c.line);
+        EXPECT_EQ(recordLine(c.record), c.line);
 }
 
 TEST_F(TideRunTest, TheResultsListTheBestTwelveAndKeepEqualsInMapOrder) {

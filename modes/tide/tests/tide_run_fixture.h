@@ -11,6 +11,8 @@
 #include "modes/server/scripted_mode.h"
 #include "modes/server/scripted_mode_impl.h"
 #include "modes/tide/tests/tide_script_fixture.h"
+#include "modes/tide/tide_record_table.h"
+#include "modes/tide/tide_rules.h"
 
 #include "luau/runtime.h"
 #include "qor/strings/text_conversion.h"
@@ -20,10 +22,35 @@
 #include <lua.hpp>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace qor::server::test {
+
+// A stored record's line as the lobby's board shows it: the shared script's
+// recordLine, the same function the board's script calls.
+inline std::string recordLine(const TideRecord& record) {
+    qor::modes::script::ScriptedMode& script = staticScript();
+    std::string line;
+    const bool ok = script.callNamed(
+        "recordLine", 1,
+        [&record](lua_State* L) {
+            pushTideRecord(L, record);
+            return 1;
+        },
+        [&line](lua_State* L) {
+            std::size_t n = 0;
+            const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &n) : nullptr;
+            line.assign(s ? s : "", n);
+        });
+    if (!ok) {
+        const auto& errors = script.errors();
+        throw std::runtime_error("the Tide's rule recordLine failed: " +
+                                 (errors.empty() ? std::string() : errors.back()));
+    }
+    return line;
+}
 
 class TideRunTest : public qor::modes::test::WatchersTest {
 protected:

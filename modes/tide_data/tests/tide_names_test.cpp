@@ -13,8 +13,6 @@ TEST(TideNames, NumbersPastTheTablesReadTheirStatedRows) {
     EXPECT_EQ(tideWeaponName(36), "Will-o'-wisps");
     EXPECT_EQ(tideWeaponName(0), data.weapons[0].name);
     EXPECT_EQ(tideWeaponText(255), data.weapons.back().text);
-    EXPECT_EQ(tideWeaponClasses(200), data.weapons.back().classes);
-    EXPECT_EQ(tideWeaponClasses(0), data.weapons[0].classes);
     EXPECT_EQ(&tideWeaponIcon(37), &data.weapons.back().icon);
     EXPECT_EQ(tidePassiveName(6), "?");
     EXPECT_EQ(tidePassiveText(6), "");
