@@ -37,10 +37,16 @@ void eraseMember(Team& t, std::uint32_t id) {
     t.members.erase(std::remove(t.members.begin(), t.members.end(), id), t.members.end());
 }
 
-// A player's state word changed for the clients.
-void refreshPlayer(ServerObject& o) {
-    if (isPlayerUnit(o))
+// An object's side changed: a player's state word goes to the clients
+// again, and who counts whom as a friend is worked out afresh (a player's
+// client first forgets every friend it was told of).
+void refreshPlayer(World& world, ServerObject& o) {
+    if (isPlayerUnit(o)) {
         o.resendMask = -1;
+        world.resetFriends(o);
+    } else if (o.hasClass(object_class::MONSTER)) {
+        world.refreshFriendBits(o);
+    }
 }
 
 } // namespace
@@ -159,7 +165,7 @@ void joinTeam(World& world, std::uint8_t id, ServerObject& object, bool announce
         if (announce && (player || (object.typeAtom && object.typeAtom->name == "GameBall")))
             queueBroadcast(world, teamMemberMessage(*t, object));
     }
-    refreshPlayer(object);
+    refreshPlayer(world, object);
 }
 
 void switchTeam(World& world, ServerObject& object, Team& team, bool relocate, std::minstd_rand& random,
@@ -192,7 +198,7 @@ void leaveTeam(World& world, ServerObject& object) {
     eraseMember(t, object.id);
     object.team = 0;
     world.objectGrid.refreshPlainMark(object);
-    refreshPlayer(object);
+    refreshPlayer(world, object);
     if ((world.flags & kNoDealing) && t.members.empty()) {
         const bool keep = (world.flags & (world_flag::CaptureTheFlag | world_flag::Flagball)) ||
                           ((world.flags & world_flag::KingOfTheRealm) && (world.teamRules & 0x4));
@@ -217,7 +223,7 @@ void clearTeamMembers(World& world, Team& team) {
         if (o.playerData && o.team == team.id) {
             eraseMember(team, id);
             o.team = 0;
-            refreshPlayer(o);
+            refreshPlayer(world, o);
         }
 }
 
@@ -233,7 +239,7 @@ void removeTeam(World& world, Team& team, bool announce) {
         if (o.playerData && o.team == team.id) {
             eraseMember(team, id);
             o.team = 0;
-            refreshPlayer(o);
+            refreshPlayer(world, o);
         }
     team = Team{};
 }

@@ -464,30 +464,6 @@ void seekInsertInOrder(ObjectGrid& grid, std::uint32_t v, const CellLink& link) 
     seekInsert(grid, v, link, before);
 }
 
-// Whether counts and row bits agree with the box links of the entries that
-// `counted` takes.
-template <class Counted>
-bool linkCountsHold(const ObjectGrid& grid, const std::vector<std::uint16_t>& links,
-                    const std::array<std::array<std::uint64_t, 2>, gridCells>& rows, Counted&& counted) {
-    std::vector<std::uint16_t> counts(links.size());
-    for (std::size_t i = 0; i < grid.entries.size(); ++i) {
-        const GridEntry& e = grid.entries[i];
-        if (!e.inUse || !e.linked || e.fixedBox || !counted(static_cast<std::uint32_t>(i)))
-            continue;
-        for (std::size_t slot = 1; slot <= e.boxLinks; ++slot)
-            ++counts[static_cast<std::size_t>(e.links[slot].cx * gridCells + e.links[slot].cy)];
-    }
-    if (counts != links)
-        return false;
-    for (int cx = 0; cx < gridCells; ++cx)
-        for (int cy = 0; cy < gridCells; ++cy) {
-            const bool bit = (rows[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx / 64)] >> (cx % 64)) & 1;
-            if (bit != (counts[static_cast<std::size_t>(cx * gridCells + cy)] != 0))
-                return false;
-        }
-    return true;
-}
-
 } // namespace
 
 bool ObjectGrid::shouldBeSeekable(std::uint32_t index) const {
@@ -513,53 +489,6 @@ void ObjectGrid::refreshSeekable(std::uint32_t index) {
         else
             seekRemove(*this, v, e.links[slot]);
     }
-}
-
-bool ObjectGrid::seekableCountsHold() const {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].inUse && shouldBeSeekable(static_cast<std::uint32_t>(i)) != (seekable[i] != 0))
-            return false;
-    if (!linkCountsHold(*this, seekableLinks, seekableRows, [&](std::uint32_t i) { return shouldBeSeekable(i); }))
-        return false;
-    // Each cell's seekable list: its box list's seekable links, in order,
-    // linked both ways.
-    for (std::size_t cell = 0; cell < cells.size(); ++cell) {
-        std::uint32_t sought = cells[cell][3], before = 0;
-        for (std::uint32_t v = cells[cell][1]; v != 0; v = linkNext[v - 1]) {
-            if (!seekable[(v - 1) / 5])
-                continue;
-            if (sought != v || seekPrev[v - 1] != before)
-                return false;
-            before = v;
-            sought = seekNext[v - 1];
-        }
-        if (sought != 0)
-            return false;
-    }
-    return true;
-}
-
-bool ObjectGrid::shadowCountsHold() const {
-    return linkCountsHold(*this, shadowLinks, shadowRows, [&](std::uint32_t i) { return shadowMarks[i] != 0; });
-}
-
-bool ObjectGrid::missileCountsHold() const {
-    std::vector<std::uint16_t> counts(missileLinks.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const GridEntry& e = entries[i];
-        if (e.inUse && e.linked && (queryEntries[i].classes & object_class::MISSILE))
-            ++counts[static_cast<std::size_t>(e.links[0].cx * gridCells + e.links[0].cy)];
-    }
-    if (counts != missileLinks)
-        return false;
-    for (int cx = 0; cx < gridCells; ++cx)
-        for (int cy = 0; cy < gridCells; ++cy) {
-            const bool bit =
-                (missileRows[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx / 64)] >> (cx % 64)) & 1;
-            if (bit != (counts[static_cast<std::size_t>(cx * gridCells + cy)] != 0))
-                return false;
-        }
-    return true;
 }
 
 void ObjectGrid::linkSlot(std::uint32_t entry, int slot, int cx, int cy, CellList list) {

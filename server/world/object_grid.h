@@ -164,18 +164,12 @@ public:
     // pass by their marks alone. Most maps have few such objects.
     std::vector<std::uint16_t> shadowLinks = std::vector<std::uint16_t>(gridCells * gridCells);
     std::array<std::array<std::uint64_t, 2>, gridCells> shadowRows{};
-    // Whether the shadow counts and bits agree with the entries and their
-    // links (for tests: it walks every entry).
-    bool shadowCountsHold() const;
     // The centre links of missiles, per cell, with a bit per cell holding
     // any, kept as the shadow casters' box links are: a search for the
     // missiles about a point steps over the cells of the crowd that hold
     // none, whose objects it would pass by class alone.
     std::vector<std::uint16_t> missileLinks = std::vector<std::uint16_t>(gridCells * gridCells);
     std::array<std::array<std::uint64_t, 2>, gridCells> missileRows{};
-    // Whether the missile counts and bits agree with the entries and their
-    // centre links (for tests: it walks every entry).
-    bool missileCountsHold() const;
     // Sets a linked object's plain mark and seekable flag again: after a
     // change of its owner or side, and after its death or its rising (a
     // search passing it by must find it again once it lives; a death left
@@ -201,9 +195,6 @@ public:
     std::vector<std::uint32_t> seekNext, seekPrev;
     std::vector<std::uint16_t> seekableLinks = std::vector<std::uint16_t>(gridCells * gridCells);
     std::array<std::array<std::uint64_t, 2>, gridCells> seekableRows{};
-    // Whether the counts, bits and seekable lists agree with the entries and
-    // their links (for tests: it walks every entry and every cell).
-    bool seekableCountsHold() const;
     // Whether entry index is a creature or player without a plain mark and
     // not a dead creature.
     bool shouldBeSeekable(std::uint32_t index) const;

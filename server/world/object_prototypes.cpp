@@ -239,12 +239,6 @@ void applyCopiedType(ServerObject& copy, World& world, const qor::things::ThingD
     finishType(world, copy, things, type);
 }
 
-ServerObject& fromType(ServerObject& out, World& world, const qor::things::ThingDb& things, std::string_view typeName) {
-    out = ServerObject{};
-    applyType(out, world, things, typeName);
-    return out;
-}
-
 std::unique_ptr<ServerObject> makeDetachedObject(World& world, const qor::things::ThingDb& things,
                                                  std::string_view typeName) {
     auto object = std::make_unique<ServerObject>();

@@ -77,8 +77,6 @@ void applyCopiedType(ServerObject& copy, World& world, const qor::things::ThingD
 // A type's fields: from the world's cache while prototypes are on, else
 // read afresh. `type` is one of `things`' own.
 TypeFields typeFields(World& world, const qor::things::ThingDb& things, const qor::things::ThingType& type);
-// The default state with the type applied, not stored and without ids.
-ServerObject& fromType(ServerObject& out, World& world, const qor::things::ThingDb& things, std::string_view typeName);
 // A complete object of the type, made as creation makes it, but neither
 // placed in the world nor given an id; the caller owns it.
 std::unique_ptr<ServerObject> makeDetachedObject(World& world, const qor::things::ThingDb& things,

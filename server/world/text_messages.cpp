@@ -88,7 +88,9 @@ void lineWithout(const World& world, std::string_view key, std::u16string& out) 
         out += u"'";
 }
 
-bool isPlaceholderLetter(char16_t c) {
+} // namespace
+
+static bool isPlaceholderLetter(char16_t c) {
     return c == u'S' || c == u's' || c == u'd' || c == u'i';
 }
 
@@ -112,8 +114,6 @@ void replaceFirstPlaceholderInto(std::u16string_view text, std::u16string_view a
     out.assign(text);
 }
 
-} // namespace
-
 std::vector<std::uint8_t> packText16(std::u16string_view text, std::uint8_t flags) {
     // Written straight into the message's bytes, sized once: one allocation.
     bool narrow = true;
@@ -130,12 +130,6 @@ LookedUpText lookupText(World& world, std::string_view key) {
         return {entry->text, entry->extra};
     LookedUpText out;
     lineWithout(world, key, out.text);
-    return out;
-}
-
-std::u16string replaceFirstPlaceholder(std::u16string_view text, std::u16string_view argument) {
-    std::u16string out;
-    replaceFirstPlaceholderInto(text, argument, out);
     return out;
 }
 

@@ -21,7 +21,8 @@ struct LookedUpText {
 std::vector<std::uint8_t> packText16(std::u16string_view text, std::uint8_t flags);
 // A key's line (one of its variants at random), or "MISSING:'key'".
 LookedUpText lookupText(World& world, std::string_view key);
-// The text with its first %S, %s, %d, %i (or %l and one of those) replaced.
-std::u16string replaceFirstPlaceholder(std::u16string_view text, std::u16string_view argument);
+// The text with its first %S, %s, %d, %i (or %l and one of those) replaced,
+// written into `out`.
+void replaceFirstPlaceholderInto(std::u16string_view text, std::u16string_view argument, std::u16string& out);
 
 } // namespace qor::server

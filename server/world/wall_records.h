@@ -112,10 +112,9 @@ public:
     // Erases the cell's record; false when it had none.
     bool erase(std::int32_t x, std::int32_t y);
 
-    // The grid by index (x * 256 + y): whether the cell has a record, and
-    // the record or null. Both take any index below 256 x 256.
+    // The grid by index (x * 256 + y): whether the cell has a record (any
+    // index below 256 x 256).
     bool gridHas(std::size_t i) const { return ((bits_[i / 64] >> (i % 64)) & 1) != 0; }
-    WallCell* gridCell(std::size_t i) const { return index_.empty() ? nullptr : cellAt(i); }
     // The record of a cell that gridHas: its presence bit is set only while
     // the index holds the record.
     WallCell* gridRecord(std::size_t i) const { return &index_[i]->second; }

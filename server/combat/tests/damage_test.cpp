@@ -1,5 +1,6 @@
 #include "server/rules/seam_overrides.h"
 #include "server/tests/world_fixture.h"
+#include "server/world/tests/grid_checks.h"
 
 #include "server/combat/damage.h"
 #include "server/combat/melee.h"
@@ -683,14 +684,14 @@ TEST_F(DamageTest, TheDeadLeaveTheSoughtCellsAndTheRisenComeBack) {
     Fight f = fight(4);
     w().damage(f, z, nullptr, 0, 100, damage_type::BLADE);
     ASSERT_TRUE(z.hasFlag(DEAD));
-    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_TRUE(seekableCountsHold(g));
     std::vector<ServerObject*> others = living;
     others.erase(std::find(others.begin(), others.end(), &z));
     EXPECT_EQ(sought(), others) << "the dead one is passed by";
     aiPopAction(f, z);
     raiseZombie(f, z);
     ASSERT_FALSE(z.hasFlag(DEAD));
-    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_TRUE(seekableCountsHold(g));
     EXPECT_EQ(sought(), living) << "the risen one is met again in its place";
 }
 

@@ -8,6 +8,7 @@
 #include "server/rules/seam_overrides.h"
 #include "server/tests/chase_world.h"
 #include "server/world/hostility.h"
+#include "server/world/tests/grid_checks.h"
 #include "server/world/world.h"
 
 #include "testdata/thing_db_builder.h"
@@ -72,24 +73,24 @@ TEST(PlainMarks, TheSeekableCellsFollowLinksMarksAndRemovals) {
     auto seekableAt = [&](float x, float y) {
         return g.seekableLinks[static_cast<std::size_t>(gridCellOf(x) * gridCells + gridCellOf(y))];
     };
-    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_TRUE(seekableCountsHold(g));
     EXPECT_EQ(seekableAt(900, 300), 1) << "a player is sought";
     EXPECT_EQ(seekableAt(500, 500), 0) << "a plain creature and an item are not";
     EXPECT_EQ(seekableAt(150, 150) + seekableAt(190, 150) + seekableAt(150, 190) + seekableAt(190, 190), 0);
     w.changeOwner(hero, *giant);
-    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_TRUE(seekableCountsHold(g));
     EXPECT_EQ(seekableAt(150, 150) + seekableAt(190, 150) + seekableAt(150, 190) + seekableAt(190, 190), 4)
         << "a mastered creature is sought in each of its four cells";
     w.moveObject(*giant, nullptr, 1000, 1000);
-    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_TRUE(seekableCountsHold(g));
     EXPECT_EQ(seekableAt(150, 150), 0);
     EXPECT_GT(seekableAt(1000, 1000), 0);
     w.clearOwner(*giant);
-    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_TRUE(seekableCountsHold(g));
     EXPECT_EQ(seekableAt(1000, 1000), 0);
     w.changeOwner(hero, *ghoul);
     w.moveObject(*hero, nullptr, 2000, 300);
-    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_TRUE(seekableCountsHold(g));
     EXPECT_EQ(seekableAt(900, 300), 0);
     EXPECT_EQ(seekableAt(2000, 300), 1);
     EXPECT_EQ(seekableAt(500, 500), 1);
@@ -98,12 +99,12 @@ TEST(PlainMarks, TheSeekableCellsFollowLinksMarksAndRemovals) {
     w.removeDeletedObjects(nullptr); // leaves the store
     w.removeDeletedObjects(nullptr); // its grid entry goes free
     w.updateGrid();
-    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_TRUE(seekableCountsHold(g));
     EXPECT_EQ(seekableAt(500, 500), 0) << "a creature taken away is sought no more";
     ServerObject* next = w.createObject(things, "Ghoul", 500, 500);
     ASSERT_TRUE(next);
     w.updateGrid();
-    EXPECT_TRUE(g.seekableCountsHold()) << "entry " << entry << " given to " << next->gridEntry;
+    EXPECT_TRUE(seekableCountsHold(g)) << "entry " << entry << " given to " << next->gridEntry;
     EXPECT_EQ(seekableAt(500, 500), 0);
 }
 
@@ -161,7 +162,7 @@ TEST(PlainMarks, ACellsSeekableListKeepsItsBoxListsOrder) {
     w.updateGrid();
     EXPECT_EQ(sought(), boxOrder());
     EXPECT_EQ(sought().size(), 2u) << "gone with its move out of the cell";
-    EXPECT_TRUE(g.seekableCountsHold());
+    EXPECT_TRUE(seekableCountsHold(g));
 }
 
 // 300 frames of the chasing world, a tenth of its creatures taken by a
@@ -192,11 +193,11 @@ TEST(PlainMarks, EverySearchOfTheChasingWorldFindsThemTrue) {
             for (std::size_t i = static_cast<std::size_t>(f / 20) % 16; i < world.monsterIds.size(); i += 16)
                 if (ServerObject* c = w.objectById(world.monsterIds[i]); c && !(c->flags & object_flag::DEAD))
                     w.damage(fight, *c, nullptr, 0, 1000, damage_type::BLADE);
-            ASSERT_TRUE(w.objectGrid.seekableCountsHold()) << "frame " << f;
+            ASSERT_TRUE(seekableCountsHold(w.objectGrid)) << "frame " << f;
         }
         world.steer();
         world.sim->step();
-        ASSERT_TRUE(w.objectGrid.seekableCountsHold()) << "frame " << f;
+        ASSERT_TRUE(seekableCountsHold(w.objectGrid)) << "frame " << f;
     }
     const PlainMarkCheck seen = plainMarkCheck;
     plainMarkCheck = {};

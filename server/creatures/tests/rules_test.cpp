@@ -185,6 +185,12 @@ TEST(TextMessages, PackingRules) {
     EXPECT_EQ(longText.size(), 11u + 255u);
 }
 
+std::u16string replaceFirstPlaceholder(std::u16string_view text, std::u16string_view argument) {
+    std::u16string out;
+    replaceFirstPlaceholderInto(text, argument, out);
+    return out;
+}
+
 TEST(TextMessages, Placeholders) {
     EXPECT_EQ(replaceFirstPlaceholder(u"You have %d gold", u"25"), u"You have 25 gold");
     EXPECT_EQ(replaceFirstPlaceholder(u"100% %s", u"x"), u"100% x");

@@ -307,5 +307,39 @@ TEST_F(TeamsTest, TheHostsWorldRunsOnTheHostsRules) {
     EXPECT_EQ(timer.back()[1], 1);
 }
 
+// Who counts as a friend follows the teams: a player who joins a team is
+// first told to forget every friend he knew, then his new teammates are his
+// friends; leaving takes them away again.
+TEST_F(TeamsTest, AChangeOfTeamTellsThePlayerHisFriendsAfresh) {
+    setUp(world_flag::Arena);
+    TestClient& a = join(u"Alice");
+    arrive(a);
+    TestClient& b = join(u"Bob");
+    arrive(b);
+    ServerObject& alice = unitOf(a);
+    ServerObject& bob = unitOf(b);
+    const std::uint32_t bobBit = 1u << (bob.playerData->slot & 31);
+    const std::uint32_t aliceBit = 1u << (alice.playerData->slot & 31);
+    Team* red = addTeam(w(), 0);
+    ASSERT_NE(red, nullptr);
+    Fight f = ctx();
+    joinTeam(w(), red->id, alice, false, false, f.rng, f.frame);
+    ASSERT_EQ(alice.friendlyTo & bobBit, 0u);
+    turns(3);
+    const std::size_t resetsBefore = b.count(0x36);
+
+    b.send(Bytes{0xC4, 10, red->id, 0, 0, 0, static_cast<std::uint8_t>(bob.networkNumber()),
+                 static_cast<std::uint8_t>(bob.networkNumber() >> 8), 0, 0});
+    turns(3);
+    ASSERT_EQ(bob.team, red->id);
+    EXPECT_EQ(b.count(0x36), resetsBefore + 1);
+    EXPECT_NE(alice.friendlyTo & bobBit, 0u);
+    EXPECT_NE(bob.friendlyTo & aliceBit, 0u);
+
+    leaveTeam(w(), bob);
+    EXPECT_EQ(alice.friendlyTo & bobBit, 0u);
+    EXPECT_EQ(bob.friendlyTo & aliceBit, 0u);
+}
+
 } // namespace
 } // namespace qor::server::test

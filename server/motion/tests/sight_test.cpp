@@ -2,6 +2,7 @@
 #include "server/combat/walls.h"
 #include "server/rules/seam_overrides.h"
 #include "server/tests/chase_world.h"
+#include "server/world/tests/grid_checks.h"
 #include "server/world/world.h"
 
 #include "testdata/thing_db_builder.h"
@@ -231,7 +232,7 @@ TEST_F(SightTest, AGridEntryGivenAnewCastsItsNewObjectsShadow) {
     w.updateGrid();
     EXPECT_EQ(again.gridEntry, entry);
     EXPECT_FALSE(w.canSee(viewer, target));
-    EXPECT_TRUE(w.objectGrid.shadowCountsHold());
+    EXPECT_TRUE(shadowCountsHold(w.objectGrid));
 }
 
 // The search for shadow casters walks only the grid cells that hold one: a
@@ -249,13 +250,13 @@ TEST_F(SightTest, AShadowCasterBlocksFromEachCellItMovesInto) {
             w.moveObject(pillar, nullptr, x, y);
             const bool onLine = y > 291 && y < 311;
             EXPECT_EQ(w.canSee(viewer, target), !onLine) << x << ", " << y;
-            ASSERT_TRUE(w.objectGrid.shadowCountsHold()) << x << ", " << y;
+            ASSERT_TRUE(shadowCountsHold(w.objectGrid)) << x << ", " << y;
         }
     }
     w.deleteObject(pillar);
     w.removeDeletedObjects(nullptr);
     w.removeDeletedObjects(nullptr);
-    EXPECT_TRUE(w.objectGrid.shadowCountsHold());
+    EXPECT_TRUE(shadowCountsHold(w.objectGrid));
     EXPECT_TRUE(w.canSee(viewer, target));
 }
 

@@ -1,4 +1,5 @@
 #include "server/tests/world_fixture.h"
+#include "server/world/tests/grid_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -534,7 +535,7 @@ TEST(GridQueryVisits, AQueryForMissilesVisitsWhatTheCentreQueryForThemVisits) {
         side->world.updateGrid();
     }
     ASSERT_EQ(a.ids, b.ids);
-    ASSERT_TRUE(a.world.objectGrid.missileCountsHold());
+    ASSERT_TRUE(missileCountsHold(a.world.objectGrid));
     auto visitOf = [&](VisitSide& side) {
         return churningVisit(side, things, [&kinds](std::minstd_rand& rng) { return kinds[rng() % 6]; });
     };
@@ -547,7 +548,7 @@ TEST(GridQueryVisits, AQueryForMissilesVisitsWhatTheCentreQueryForThemVisits) {
         EXPECT_TRUE(b.world.objectGrid.query(box, ObjectGrid::CellList::Centre, MISSILE, visitOf(b)));
         ASSERT_EQ(a.met, b.met) << "round " << round;
         ASSERT_EQ(cellListIds(a.world), cellListIds(b.world)) << "round " << round;
-        ASSERT_TRUE(a.world.objectGrid.missileCountsHold()) << "round " << round;
+        ASSERT_TRUE(missileCountsHold(a.world.objectGrid)) << "round " << round;
     }
     EXPECT_GT(a.met.size(), 300u);
     // Every missile gone: no cell is left marked.
@@ -556,7 +557,7 @@ TEST(GridQueryVisits, AQueryForMissilesVisitsWhatTheCentreQueryForThemVisits) {
             a.world.deleteObject(o);
     a.world.removeDeletedObjects(nullptr);
     a.world.removeDeletedObjects(nullptr);
-    EXPECT_TRUE(a.world.objectGrid.missileCountsHold());
+    EXPECT_TRUE(missileCountsHold(a.world.objectGrid));
     for (const auto& row : a.world.objectGrid.missileRows)
         EXPECT_EQ(row[0] | row[1], 0u);
 }

@@ -46,7 +46,7 @@ void expectSame(const WallRecords& store, const std::map<Key, std::uint32_t>& mo
         if (WallRecords::onGridCell(cell.first, cell.second)) {
             const std::size_t i = WallRecords::gridIndex(cell.first, cell.second);
             EXPECT_TRUE(store.gridHas(i));
-            EXPECT_EQ(store.gridCell(i), c);
+            EXPECT_EQ(store.gridRecord(i), c);
         }
     }
 }
@@ -65,7 +65,6 @@ TEST(WallRecords, MatchesASortedMapThroughInsertsAndErases) {
         expectSame(store, model);
         EXPECT_EQ(store.find(0, 0), nullptr);
         EXPECT_FALSE(store.gridHas(0));
-        EXPECT_EQ(store.gridCell(0), nullptr);
         for (std::uint32_t step = 1; step <= 3000; ++step) {
             const bool edge = step % 3 != 0;
             const Key k =
