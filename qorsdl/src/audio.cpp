@@ -278,10 +278,14 @@ void Audio::playMusic(std::int32_t track, std::int32_t volume) {
 }
 
 void Audio::playDialog(const std::string& name, std::int32_t volume) {
+    if (log_)
+        SDL_Log("audio: speech %s vol %d", name.c_str(), volume);
     dialog_.play(name, volume);
 }
 
 void Audio::stopDialog() {
+    if (log_ && !dialog_.wantedName().empty())
+        SDL_Log("audio: speech %s stopped", dialog_.wantedName().c_str());
     dialog_.stop();
 }
 
