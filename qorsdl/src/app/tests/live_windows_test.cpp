@@ -4,6 +4,7 @@
 // and reached by the pointer buttons and the keys.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_windows.h"
@@ -13,6 +14,7 @@
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
+#include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
 
 #include "qor/crypto/key_table_locator.h"
@@ -356,6 +358,30 @@ TEST_F(LiveWindowsTest, AShopkeeperUnderThePointerTradesOnAClick) {
     frameAt({keeper[0] + 100, keeper[1]});
     EXPECT_EQ(app.game.pointerObject, std::optional<std::uint16_t>(40));
     EXPECT_EQ(app.game.cursorKind, 14);
+}
+
+// A new map from the client replaces the map view, and the next frame hands
+// the client's wall changes to the new view though their counter stayed.
+TEST_F(LiveWindowsTest, ANewMapsViewGetsTheClientsWallChanges) {
+    start();
+    auto& client = app.game.session->client;
+    client.mapPath = game.path() / "maps" / "War01a" / "War01a.map";
+    client.mapsLoaded = 1;
+    followClientMap(app.game);
+    ASSERT_TRUE(app.process.mapView);
+    LiveScene& scene = app.game.liveScene;
+    scene.world = &client.world;
+    scene.mapView = app.process.mapView.get();
+    EXPECT_TRUE(syncWallChanges(scene));
+    EXPECT_FALSE(syncWallChanges(scene)); // handed over once
+
+    const MapView* first = app.process.mapView.get();
+    client.mapPath = game.path() / "maps" / "Estate" / "Estate.map";
+    client.mapsLoaded = 2;
+    followClientMap(app.game);
+    ASSERT_NE(app.process.mapView.get(), first);
+    scene.mapView = app.process.mapView.get();
+    EXPECT_TRUE(syncWallChanges(scene));
 }
 
 // A map-placed object the map view draws (the host never sends it as a live
