@@ -321,6 +321,10 @@ bool Audio::quiet() const {
            dialog_.wantedName().empty() && dialog_.state() == qor::audio::DialogPlayer::State::idle;
 }
 
+bool Audio::speaking() const {
+    return !dialog_.wantedName().empty() || dialog_.state() != qor::audio::DialogPlayer::State::idle;
+}
+
 void Audio::playMovieSound(std::unique_ptr<qor::audio::AudioDecoder> decoder) {
     mixer_.startStream(2, std::move(decoder), false);
     mixer_.setStreamGain(2, 1.0F);
