@@ -786,8 +786,13 @@ void addPlayThings(ThingDbBuilder& b) {
     b.addType("Chest",
               {"CLASS = OBSTACLE + IMMOBILE", "SUBCLASS = CHEST_SE", "EXTENT = BOX 24 16", "COLLIDE = ChestCollide"})
         .draw = staticDraw(kChest);
-    b.addType("Keeper", {"CLASS = MONSTER + IMMOBILE", "SUBCLASS = SHOPKEEPER + NPC", "EXTENT = CIRCLE 10",
-                         "CREATE = MonsterCreate", "XFER = MonsterXfer", "HEALTH = 100", "COLLIDE = MonsterCollide"})
+    // A shopkeeper is a live creature of the host's world, as the players'
+    // clients must see it to trade with it: a map-placed immobile one is
+    // drawn by the client from the map alone, and only useable ones of those
+    // answer the pointer.
+    b.addType("Keeper", {"CLASS = MONSTER + SIMPLE", "SUBCLASS = SHOPKEEPER + NPC", "EXTENT = CIRCLE 10",
+                         "CREATE = MonsterCreate", "UPDATE = MonsterUpdate", "XFER = MonsterXfer", "HEALTH = 100",
+                         "COLLIDE = MonsterCollide"})
         .draw = staticDraw(kKeeper);
     // A warrior's cry stuns it.
     b.addType("Wolf", {"CLASS = MONSTER + COMPLEX", "SUBCLASS = MEDIUM_MONSTER + WARCRY_STUN", "EXTENT = CIRCLE 12",

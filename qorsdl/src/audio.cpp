@@ -278,10 +278,14 @@ void Audio::playMusic(std::int32_t track, std::int32_t volume) {
 }
 
 void Audio::playDialog(const std::string& name, std::int32_t volume) {
+    if (log_)
+        SDL_Log("audio: speech %s vol %d", name.c_str(), volume);
     dialog_.play(name, volume);
 }
 
 void Audio::stopDialog() {
+    if (log_ && !dialog_.wantedName().empty())
+        SDL_Log("audio: speech %s stopped", dialog_.wantedName().c_str());
     dialog_.stop();
 }
 
@@ -315,6 +319,10 @@ bool Audio::quiet() const {
     const auto m = music_.state();
     return (m == qor::audio::MusicPlayer::State::idle || m == qor::audio::MusicPlayer::State::paused) &&
            dialog_.wantedName().empty() && dialog_.state() == qor::audio::DialogPlayer::State::idle;
+}
+
+bool Audio::speaking() const {
+    return !dialog_.wantedName().empty() || dialog_.state() != qor::audio::DialogPlayer::State::idle;
 }
 
 void Audio::playMovieSound(std::unique_ptr<qor::audio::AudioDecoder> decoder) {

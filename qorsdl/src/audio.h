@@ -112,6 +112,8 @@ public:
     void leaveSession();
     void beginMovie();
     bool quiet() const;
+    // A speech is playing or about to play (music does not count).
+    bool speaking() const;
     void playMovieSound(std::unique_ptr<qor::audio::AudioDecoder> decoder);
     qor::audio::StreamStatus movieSoundPosition();
     void endMovie();

@@ -223,6 +223,34 @@ TEST_F(AudioTest, ObjectLoopsRankAndFade) {
     EXPECT_EQ(frame({10, 80, 90, 60, 85}), "-BC-E");
 }
 
+// Music playing is not speech: only a speech wanted or on its stream
+// counts as speaking (the dialog's go-on button waits for that alone).
+TEST_F(AudioTest, MusicIsNotSpeech) {
+    temp.write("music/title.wav", captureWave(std::vector<std::int16_t>(4 * 22050, 0), 22050));
+    temp.write("dialog/Hello.wav", captureWave(std::vector<std::int16_t>(4 * 22050, 0), 22050));
+    auto audio = Audio::start(temp.path(), db);
+    ASSERT_NE(audio, nullptr);
+    audio->playMusic(14, 100);
+    for (int i = 0; i < 50 && audio->musicPlayer().state() != qor::audio::MusicPlayer::State::playing; ++i) {
+        audio->update();
+        SDL_Delay(5);
+    }
+    ASSERT_EQ(audio->musicPlayer().state(), qor::audio::MusicPlayer::State::playing);
+    EXPECT_FALSE(audio->quiet());
+    EXPECT_FALSE(audio->speaking());
+    audio->playDialog("Hello", 100);
+    EXPECT_TRUE(audio->speaking());
+    audio->update();
+    EXPECT_TRUE(audio->speaking());
+    // Stopped, it fades out and then falls silent.
+    audio->stopDialog();
+    for (int i = 0; i < 400 && audio->speaking(); ++i) {
+        audio->update();
+        SDL_Delay(5);
+    }
+    EXPECT_FALSE(audio->speaking());
+}
+
 TEST_F(AudioTest, PcmSoundsMoviesAndQuiet) {
     auto audio = Audio::start(temp.path(), db);
     ASSERT_NE(audio, nullptr);

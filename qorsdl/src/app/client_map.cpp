@@ -171,6 +171,9 @@ void followMapChange(LiveGame& game) {
         game.mapShownAt = mapHoldStart(game.process);
         if (game.process.effects)
             game.process.effects->clear();
+        // The new view has none of the client's wall changes yet: the next
+        // frame hands them over whatever their counter says.
+        game.liveScene.wallsHanded = false;
         minimapMapLoaded(game, path->string());
     } catch (const std::exception& e) {
         logLine(fmt::format("loading {} failed: {}", path->string(), e.what()));

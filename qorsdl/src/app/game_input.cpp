@@ -422,26 +422,40 @@ bool mayTake(const LiveGame& game, const TypeArt& art) {
 }
 
 // The pointer picture for the object under the pointer; 0 keeps the kind.
-int objectPointerKind(LiveGame& game) {
-    if (!game.session || !game.process.thingArt || !game.pointerObject)
+// A live object is weighed by its art and state; a map-placed one (the map
+// view's own) by its type and distance alone, as it has no reported state.
+int objectPointerKind(LiveGame& game, const HoverRecord& hover) {
+    if (!game.session || !game.process.thingArt || (!game.pointerObject && !game.pointerMapObject))
         return 0;
     const auto& client = game.session->client;
     const auto& world = client.world;
     const auto self = world.drawables.find(client.localPlayerId);
-    const auto object = world.drawables.find(*game.pointerObject);
-    if (self == world.drawables.end() || object == world.drawables.end())
-        return 0;
-    const TypeArt* art = game.process.thingArt->byType(object->second.type);
-    if (!art)
+    if (self == world.drawables.end())
         return 0;
     CursorTarget target;
+    target.usable = 1;
+    const TypeArt* art = nullptr;
+    if (game.pointerObject) {
+        const auto object = world.drawables.find(*game.pointerObject);
+        if (object == world.drawables.end())
+            return 0;
+        art = game.process.thingArt->byType(object->second.type);
+        if (!art)
+            return 0;
+        target.state = object->second.stateByteKnown ? object->second.stateByte : 0;
+        target.closedMimic = art->name == "Mimic" && object->second.stateByte == 0 ? 1 : 0;
+        const std::int64_t dx = object->second.x - self->second.x, dy = object->second.y - self->second.y;
+        target.distance2 = dx * dx + dy * dy;
+    } else {
+        const auto& at = hover.cursorMapObject;
+        if (!at || !at->found || !at->art)
+            return 0;
+        art = at->art;
+        const std::int64_t dx = std::lround(at->x) - self->second.x, dy = std::lround(at->y) - self->second.y;
+        target.distance2 = dx * dx + dy * dy;
+    }
     target.classes = art->classes;
     target.subclasses = art->subclasses;
-    target.state = object->second.stateByteKnown ? object->second.stateByte : 0;
-    target.usable = 1;
-    target.closedMimic = art->name == "Mimic" && object->second.stateByte == 0 ? 1 : 0;
-    const std::int64_t dx = object->second.x - self->second.x, dy = object->second.y - self->second.y;
-    target.distance2 = dx * dx + dy * dy;
     CursorFlags flags;
     flags.tradeOpen = world.trade.mode != 0 ? 1 : 0;
     flags.dragging = game.inventory && game.inventory->dragging ? 1 : 0;
@@ -453,7 +467,14 @@ int objectPointerKind(LiveGame& game) {
 // lies there in the world.
 void choosePointerAt(LiveGame& game, bool inGame, std::array<float, 2> mouse, const HoverRecord& hover) {
     game.pointerObject = hover.cursorObject;
+    game.pointerMapObject.reset();
+    if (hover.cursorMapObject && hover.cursorMapObject->found)
+        game.pointerMapObject = static_cast<std::uint16_t>(hover.cursorMapObject->extent & 0x7FFF);
+    // The use target: a map-placed object by its extent when one is under
+    // the pointer, else the live one.
     game.pointerTarget = hover.actionObject;
+    if (hover.actionMapObject && hover.actionMapObject->found)
+        game.pointerTarget = static_cast<std::uint16_t>(hover.actionMapObject->extent & 0x7FFF);
     if (game.modalOpen()) {
         game.cursorKind = 0;
         return;
@@ -507,7 +528,7 @@ void choosePointerAt(LiveGame& game, bool inGame, std::array<float, 2> mouse, co
             game.cursorKind = 2;
             return;
         }
-        if (const int k = objectPointerKind(game))
+        if (const int k = objectPointerKind(game, hover))
             kind = k;
     }
     game.cursorKind = kind;
@@ -621,8 +642,9 @@ bool gamePointerEvent(LiveGame& game, const SDL_Event& e, GameRequests& asked) {
         });
         return true;
     }
-    if ((kind == 3 || kind == 4) && game.pointerObject) {
-        const std::uint16_t id = *game.pointerObject;
+    if ((kind == 3 || kind == 4) && (game.pointerObject || game.pointerMapObject)) {
+        const std::uint16_t id =
+            game.pointerObject ? *game.pointerObject : static_cast<std::uint16_t>(*game.pointerMapObject | 0x8000);
         pressWith([&] {
             if (kind == 3)
                 client.openShop(id);

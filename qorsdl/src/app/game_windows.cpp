@@ -474,7 +474,7 @@ void liveWindowsUpdate(LiveGame& game, int width, int height) {
     if (game.creaturePanel)
         game.creaturePanel->update(world, tick, width, height, mouse[0], mouse[1]);
     if (game.tradeScreens)
-        game.tradeScreens->update(world, SDL_GetTicks(), tick, game.process.audio && !game.process.audio->quiet(),
+        game.tradeScreens->update(world, SDL_GetTicks(), tick, game.process.audio && game.process.audio->speaking(),
                                   width, height);
 }
 

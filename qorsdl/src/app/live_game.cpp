@@ -75,6 +75,7 @@ void App::clearGameState() {
     game.targeting = false;
     game.pointerObject.reset();
     game.pointerTarget.reset();
+    game.pointerMapObject.reset();
     closeGameScreens(game);
 }
 

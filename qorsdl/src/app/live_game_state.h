@@ -216,6 +216,10 @@ struct LiveGame {
     bool targeting = false;
     std::optional<std::uint16_t> pointerObject;
     std::optional<std::uint16_t> pointerTarget;
+    // The map-placed object under the pointer (its extent): the map view
+    // draws it and the host never sends it as a live object, so requests
+    // for it name the extent with bit 15 set.
+    std::optional<std::uint16_t> pointerMapObject;
     // The tooltip shown this frame and the pointer's rest clock; the
     // minimap (made at start-up), when its last frame was drawn (ms, 0 none)
     // and whether --show-map has asked.

@@ -126,8 +126,10 @@ SDL_Rect TradeScreens::visibleArea() const {
 
 void TradeScreens::drawItem(gui::Painter& painter, std::uint16_t type, const std::array<std::uint8_t, 4>& modifiers,
                             SDL_FPoint point) {
-    inventory.drawItemIcon(painter.renderer, type, modifiers, point.x * painter.scale + painter.offsetX,
-                           point.y * painter.scale + painter.offsetY, painter.scale);
+    // The icon's position is in layout units that the draw scales: the
+    // screens' offset goes in as layout units too.
+    inventory.drawItemIcon(painter.renderer, type, modifiers, point.x + painter.offsetX / painter.scale,
+                           point.y + painter.offsetY / painter.scale, painter.scale);
 }
 
 void TradeScreens::update(const qor::client::World& world, std::uint64_t nowMs, std::uint32_t frameNumber, bool speech,

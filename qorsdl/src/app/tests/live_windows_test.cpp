@@ -4,6 +4,7 @@
 // and reached by the pointer buttons and the keys.
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
+#include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_windows.h"
@@ -13,6 +14,7 @@
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
 #include "qorsdl/src/ingame/hud_space.h"
+#include "qorsdl/src/live/frame_feeds.h"
 #include "qorsdl/src/live/live_sprites.h"
 
 #include "qor/crypto/key_table_locator.h"
@@ -331,6 +333,102 @@ TEST_F(LiveWindowsTest, APressActsOnWhatLiesUnderItsOwnPosition) {
     EXPECT_EQ(app.game.cursorKind, 14);
     EXPECT_FALSE(app.game.pointerObject);
     button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, floor[0], floor[1]);
+}
+
+// A shopkeeper beside us, as the host reports him, shows the trade pointer
+// in the frame, and a click there asks the host to open his shop; farther
+// than a trade's reach the pointer stays the walking arrow.
+TEST_F(LiveWindowsTest, AShopkeeperUnderThePointerTradesOnAClick) {
+    start();
+    app.process.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
+    app.process.bindings->rebuild();
+    placeItemBesideUs("Keeper");
+    const std::array<float, 2> keeper = itemOnScreen();
+    frameAt(keeper);
+    ASSERT_EQ(app.game.cursorKind, 3);
+    ASSERT_EQ(app.game.pointerObject, std::optional<std::uint16_t>(40));
+    sent.clear();
+    button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, keeper[0], keeper[1]);
+    EXPECT_TRUE(sentOnce({0xC9, 0x15, 40, 0}));
+    EXPECT_FALSE(app.process.bindings->held("Action"));
+    button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, keeper[0], keeper[1]);
+
+    auto& world = app.game.session->client.world;
+    world.drawables[40].x = 500 + 130;
+    frameAt({keeper[0] + 100, keeper[1]});
+    EXPECT_EQ(app.game.pointerObject, std::optional<std::uint16_t>(40));
+    EXPECT_EQ(app.game.cursorKind, 14);
+}
+
+// A new map from the client replaces the map view, and the next frame hands
+// the client's wall changes to the new view though their counter stayed.
+TEST_F(LiveWindowsTest, ANewMapsViewGetsTheClientsWallChanges) {
+    start();
+    auto& client = app.game.session->client;
+    client.mapPath = game.path() / "maps" / "War01a" / "War01a.map";
+    client.mapsLoaded = 1;
+    followClientMap(app.game);
+    ASSERT_TRUE(app.process.mapView);
+    LiveScene& scene = app.game.liveScene;
+    scene.world = &client.world;
+    scene.mapView = app.process.mapView.get();
+    EXPECT_TRUE(syncWallChanges(scene));
+    EXPECT_FALSE(syncWallChanges(scene)); // handed over once
+
+    const MapView* first = app.process.mapView.get();
+    client.mapPath = game.path() / "maps" / "Estate" / "Estate.map";
+    client.mapsLoaded = 2;
+    followClientMap(app.game);
+    ASSERT_NE(app.process.mapView.get(), first);
+    scene.mapView = app.process.mapView.get();
+    EXPECT_TRUE(syncWallChanges(scene));
+}
+
+// A map-placed object the map view draws (the host never sends it as a live
+// object) counts under the pointer by its type and its distance: a useable
+// one within reach shows the use pointer, and a click uses it by its extent
+// with bit 15 set; a map-placed shopkeeper is asked for by his extent too.
+TEST_F(LiveWindowsTest, AMapPlacedObjectUnderThePointerIsUsedByItsExtent) {
+    start();
+    app.process.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
+    app.process.bindings->rebuild();
+    placeItemBesideUs("RedPotion");
+    auto& world = app.game.session->client.world;
+    world.drawables.erase(40);
+    const TypeArt* lever = app.process.thingArt->byType(app.process.typeIdByName("Lever1"));
+    const TypeArt* keeperArt = app.process.thingArt->byType(app.process.typeIdByName("Keeper"));
+    ASSERT_TRUE(lever && keeperArt);
+    TypeArt useable = *lever;
+    useable.subclasses |= 0x80;
+    struct Case {
+        const TypeArt* art;
+        float x;
+        int kind;
+        Bytes message;
+    };
+    for (const Case& c : {Case{&useable, 540, 13, {0x7B, 3, 0x80}}, Case{&useable, 600, 14, {}},
+                          Case{keeperArt, 540, 3, {0xC9, 0x15, 3, 0x80}}}) {
+        MapView::PickResult at;
+        at.extent = 3;
+        at.x = c.x;
+        at.y = 500;
+        at.art = c.art;
+        at.found = true;
+        HoverRecord& hover = app.game.liveScene.hover;
+        hover = {};
+        hover.cursorMapObject = at;
+        hover.actionMapObject = at;
+        choosePointer(app.game, true);
+        EXPECT_EQ(app.game.cursorKind, c.kind) << c.x;
+        EXPECT_FALSE(app.game.pointerObject);
+        sent.clear();
+        button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT);
+        if (!c.message.empty())
+            EXPECT_TRUE(sentOnce(c.message)) << c.kind;
+        else
+            EXPECT_TRUE(app.process.bindings->held("Action"));
+        button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT);
+    }
 }
 
 // The pointer over an item within reach offers to pick it up when the

@@ -227,5 +227,21 @@ TEST_F(Shop, DrawsTheGrid) {
     EXPECT_LT(centre[1], 255);
 }
 
+// On a larger output the screens grow with the HUD's scale in the output's
+// bottom-right corner, and the grid's icons stay in their cells.
+TEST(ShopScaled, DrawsTheIconsInTheirCells) {
+    TradeRig rig({}, true, 1000, 750); // scale 1.25, layout (0, 0) at output (200, 150)
+    rig.game.world.trade.mode = 1;
+    rig.game.world.trade.shopItems.push_back(entry(100, kRedPotion, 500));
+    rig.game.world.gold = 1000;
+    rig.screens->update(rig.game.world, 1000, 1, false, 1000, 750);
+    ASSERT_TRUE(rig.screens->shopOpen);
+    rig.screens->setMode(TradeScreens::kShopBuy);
+    rig.game.target.clear();
+    rig.screens->draw(rig.game.target.renderer, rig.game.world, 1000, 750);
+    const auto centre = rig.game.target.pixel(200 + 406, 150 + 156); // cell (0, 0)
+    EXPECT_EQ(centre[1], 255);                                       // the item's green icon, affordable
+}
+
 } // namespace
 } // namespace qorsdl

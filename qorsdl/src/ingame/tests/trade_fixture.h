@@ -18,8 +18,10 @@
 namespace qorsdl::test {
 
 struct TradeRig {
-    explicit TradeRig(std::vector<std::pair<std::string, std::u16string>> texts = {}, bool writeWindows = true)
-        : table(stringTable(texts)),
+    explicit TradeRig(std::vector<std::pair<std::string, std::u16string>> texts = {}, bool writeWindows = true,
+                      int width = 800, int height = 600)
+        : game(width, height),
+          table(stringTable(texts)),
           inventory(game.things, game.art, game.modifiers, &table, *game.sprites, nullptr),
           names(game.things, game.art, game.modifiers, &table) {
         if (writeWindows)
