@@ -383,14 +383,15 @@ constexpr SubMessageInfo kSubMessages[] = {
 };
 
 // Each code and sub-code names one row: a second row would never be found.
-constexpr bool subCodesUnique() {
-    for (std::size_t i = 0; i < std::size(kSubMessages); ++i)
-        for (std::size_t j = i + 1; j < std::size(kSubMessages); ++j)
-            if (kSubMessages[i].code == kSubMessages[j].code && kSubMessages[i].subCode == kSubMessages[j].subCode)
-                return false;
-    return true;
-}
-static_assert(subCodesUnique());
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kSubMessages); ++i)
+            for (std::size_t j = i + 1; j < std::size(kSubMessages); ++j)
+                if (kSubMessages[i].code == kSubMessages[j].code && kSubMessages[i].subCode == kSubMessages[j].subCode)
+                    return false;
+        return true;
+    }(),
+    "two sub-message rows share a code and sub-code");
 
 // A fixed size counts only when all of it is there.
 std::uint16_t fixedOrZero(std::uint16_t size, std::size_t available) {
