@@ -4,6 +4,8 @@
 #include "qor/core/ascii_case.h"
 #include "qor/core/byte_writer.h"
 #include "qor/net/map_vote_message.h"
+#include "qor/net/message_codec.h"
+#include "qor/net/text_messages.h"
 #include "qor/player/host_sections.h"
 
 #include <algorithm>
@@ -90,10 +92,7 @@ void HeadlessClient::requestRespawn() {
 }
 
 void HeadlessClient::sendServerCommand() {
-    std::vector<std::uint8_t> m{0xBB, 0x00};
-    qor::appendU16(m, localPlayerId);
-    m.insert(m.end(), {0x00, 0x00, 0x00});
-    sendReliable(std::move(m));
+    sendReliable(qor::net::encodeToBytes(qor::net::makeServerCmd(localPlayerId, u"")));
 }
 
 void HeadlessClient::joinTeam(std::uint32_t team) {
@@ -145,32 +144,9 @@ void HeadlessClient::saveAndLeave() {
 }
 
 void HeadlessClient::sendText(std::string_view text, std::uint8_t flags) {
-    std::u16string units = utf8ToUtf16(text);
-    if (units.size() > 200)
-        units.resize(200);
-    const bool narrow = std::all_of(units.begin(), units.end(), [](char16_t u) { return u <= 0x7F; });
-    std::vector<std::uint8_t> m{0xA8};
-    qor::appendU16(m, localPlayerId);
-    m.push_back(static_cast<std::uint8_t>(flags | (narrow ? 2 : 4)));
-    if (localPositionKnown) {
-        qor::appendU16(m, static_cast<std::uint16_t>(localX));
-        qor::appendU16(m, static_cast<std::uint16_t>(localY));
-    } else {
-        m.insert(m.end(), {0xFF, 0xFF, 0xFF, 0xFF});
-    }
-    m.push_back(static_cast<std::uint8_t>(units.size() + 1));
-    m.insert(m.end(), {0, 0});
-    for (const char16_t u : units) {
-        if (narrow) {
-            m.push_back(static_cast<std::uint8_t>(u));
-        } else {
-            qor::appendU16(m, u);
-        }
-    }
-    m.push_back(0);
-    if (!narrow)
-        m.push_back(0);
-    send(std::move(m));
+    const std::uint16_t x = localPositionKnown ? static_cast<std::uint16_t>(localX) : 0xFFFF;
+    const std::uint16_t y = localPositionKnown ? static_cast<std::uint16_t>(localY) : 0xFFFF;
+    send(qor::net::encodeToBytes(qor::net::makeTextMessage(localPlayerId, utf8ToUtf16(text), x, y, flags)));
 }
 
 bool HeadlessClient::sendCharacter() {

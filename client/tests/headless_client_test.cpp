@@ -368,6 +368,15 @@ TEST(HeadlessClient, SendTextPicksNarrowOrWide) {
     EXPECT_EQ(f.sent[1], (Bytes{0xA8, 0, 0, 4, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0xE9, 0, 0, 0}));
 }
 
+// The console's empty command: the sender's id, no units, one zero unit.
+TEST(HeadlessClient, SendServerCommandIsEmpty) {
+    Fixture f;
+    f.client.localPlayerId = 0x0304;
+    f.client.sendServerCommand();
+    ASSERT_EQ(f.sent.size(), 1u);
+    EXPECT_EQ(f.sent[0], (Bytes{0xBB, 0, 0x04, 0x03, 0, 0, 0}));
+}
+
 TEST(HeadlessClient, InputTickOrdersEntries) {
     Fixture f;
     f.client.state = ClientState::InGame;

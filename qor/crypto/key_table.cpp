@@ -38,30 +38,10 @@ void clearKeyTable() {
     s.table.fill(0);
 }
 
-bool keyTableInstalled() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    return s.present;
-}
-
-std::optional<KeyTable> installedKeyTable() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    if (!s.present)
-        return std::nullopt;
-    return s.table;
-}
-
 void setKeyTableSearchNote(std::string note) {
     Installed& s = installed();
     std::lock_guard lock(s.mutex);
     s.note = std::move(note);
-}
-
-std::string keyTableSearchNote() {
-    Installed& s = installed();
-    std::lock_guard lock(s.mutex);
-    return s.note;
 }
 
 namespace {

@@ -37,13 +37,9 @@ void installKeyTable(std::span<const std::uint8_t, kKeyTableSize> table);
 // Forgets the installed table (tests; a game folder that changed).
 void clearKeyTable();
 
-bool keyTableInstalled();
-std::optional<KeyTable> installedKeyTable();
-
 // Where the table was last looked for and what came of it, in words for the
 // user: the missing-table error repeats it.
 void setKeyTableSearchNote(std::string note);
-std::string keyTableSearchNote();
 
 // The stock keys a loader deciphers with. Made from a table, it holds its own
 // copy, so loads with different tables may run side by side. Made with no
@@ -55,8 +51,6 @@ public:
     StockKeys() = default;
     StockKeys(const KeyTable& table) : table_(table) {}
     StockKeys(std::span<const std::uint8_t, kKeyTableSize> table);
-
-    bool usesInstalledTable() const { return !table_; }
 
     // Key number index: the same as stockKey(index), from this table when
     // one was given.

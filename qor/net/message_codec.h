@@ -191,21 +191,6 @@ M decode(ByteReader& r) {
     return message;
 }
 
-// The fewest bytes its decoder accepts behind the code (and sub-code) byte:
-// fixed fields only, no trailing fields, an empty tail.
-template <MessageRecord M>
-std::size_t minimumFieldSize() {
-    M message{};
-    std::size_t size = 0;
-    visitFields(message, [&](const auto& field) {
-        using T = std::decay_t<decltype(field)>;
-        if constexpr (!codec_detail::IsTrailing<T>::value && !codec_detail::IsIfWhole<T>::value &&
-                      !std::is_same_v<T, Tail>)
-            size += codec_detail::wireSize(field);
-    });
-    return size;
-}
-
 // The whole message's size, code (and sub-code) byte included.
 template <MessageRecord M>
 std::size_t encodedSize(const M& message) {

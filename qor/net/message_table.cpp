@@ -382,6 +382,17 @@ constexpr SubMessageInfo kSubMessages[] = {
     {0xF0, 33, "formatted notice", 52, 0},
 };
 
+// Each code and sub-code names one row: a second row would never be found.
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kSubMessages); ++i)
+            for (std::size_t j = i + 1; j < std::size(kSubMessages); ++j)
+                if (kSubMessages[i].code == kSubMessages[j].code && kSubMessages[i].subCode == kSubMessages[j].subCode)
+                    return false;
+        return true;
+    }(),
+    "two sub-message rows share a code and sub-code");
+
 // A fixed size counts only when all of it is there.
 std::uint16_t fixedOrZero(std::uint16_t size, std::size_t available) {
     return available >= size ? size : 0;
@@ -437,14 +448,6 @@ const SubMessageInfo* subMessageInfo(std::uint8_t code, std::uint8_t subCode) {
         if (row.code == code && row.subCode == subCode)
             return &row;
     return nullptr;
-}
-
-std::size_t subMessageCount() {
-    return std::size(kSubMessages);
-}
-
-const SubMessageInfo& subMessageAt(std::size_t index) {
-    return kSubMessages[index];
 }
 
 std::uint16_t messageLength(const std::uint8_t* p, std::size_t available, Direction direction) {

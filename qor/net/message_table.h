@@ -33,11 +33,9 @@ struct SubMessageInfo {
 };
 
 const MessageInfo& messageInfo(std::uint8_t code);
-// First row of the sub-message table with this code and sub-code, or nullptr.
+// The row of the sub-message table with this code and sub-code (no two rows
+// share them), or nullptr.
 const SubMessageInfo* subMessageInfo(std::uint8_t code, std::uint8_t subCode);
-// All rows of the sub-message table, in table order.
-std::size_t subMessageCount();
-const SubMessageInfo& subMessageAt(std::size_t index);
 
 // Length of the message that starts at `data`, or 0 when no complete message
 // is there. 0xFFFF for MSG_UPDATE_STREAM, whose length only its reader knows.

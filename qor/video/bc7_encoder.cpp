@@ -426,10 +426,6 @@ Error blockError(const Block& b, const std::uint8_t* decoded) {
 
 } // namespace
 
-void encodeBc7Block(const std::uint8_t* rgba, std::uint8_t* block) {
-    encodeBlock(loadBlock(rgba), block);
-}
-
 std::vector<std::uint8_t> encodeBc7Level(const std::uint8_t* rgba, std::int32_t width, std::int32_t height,
                                          float lambda) {
     const int columns = (width + 3) / 4, rows = (height + 3) / 4;

@@ -158,11 +158,21 @@ private:
     Plane rows_;
 };
 
+void checkSizes(std::span<const std::uint8_t> mask, int side, int scale, std::span<const std::uint8_t> inside) {
+    if (side < 1 || scale < 1 || mask.size() != static_cast<std::size_t>(side) * static_cast<std::size_t>(side) ||
+        (!inside.empty() && inside.size() != mask.size()))
+        throw std::invalid_argument("edgeWeights: mask or inside isn't side x side");
+}
+
+} // namespace
+
+namespace edge_detail {
+
 // Pixels whose side neighbours (inside the tile) mostly differ from them:
 // isolated pixels, spike tips, checkered patches.
-Plane speckleOf(std::span<const std::uint8_t> mask, int side, const Plane& in) {
+std::vector<float> speckleOf(std::span<const std::uint8_t> mask, int side, const std::vector<float>& in) {
     const std::size_t count = mask.size();
-    Plane speckle(count, 0.0f);
+    std::vector<float> speckle(count, 0.0f);
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const std::uint8_t own = mask[static_cast<std::size_t>(y * side + x)];
@@ -191,33 +201,22 @@ Plane speckleOf(std::span<const std::uint8_t> mask, int side, const Plane& in) {
     return speckle;
 }
 
-Plane insidePlane(std::size_t count, std::span<const std::uint8_t> inside) {
-    Plane in(count, 1.0f);
+std::vector<float> insidePlane(std::size_t count, std::span<const std::uint8_t> inside) {
+    std::vector<float> in(count, 1.0f);
     if (!inside.empty())
         for (std::size_t i = 0; i < count; ++i)
             in[i] = inside[i] ? 1.0f : 0.0f;
     return in;
 }
 
-void checkSizes(std::span<const std::uint8_t> mask, int side, int scale, std::span<const std::uint8_t> inside) {
-    if (side < 1 || scale < 1 || mask.size() != static_cast<std::size_t>(side) * static_cast<std::size_t>(side) ||
-        (!inside.empty() && inside.size() != mask.size()))
-        throw std::invalid_argument("edgeWeights: mask or inside isn't side x side");
-}
-
-} // namespace
-
-std::vector<float> edgeSpeckle(std::span<const std::uint8_t> mask, int side, std::span<const std::uint8_t> inside) {
-    checkSizes(mask, side, 1, inside);
-    return speckleOf(mask, side, insidePlane(mask.size(), inside));
-}
+} // namespace edge_detail
 
 EdgeWeights edgeWeights(std::span<const std::uint8_t> mask, int side, int scale, std::span<const std::uint8_t> inside) {
     checkSizes(mask, side, scale, inside);
     const std::size_t count = mask.size();
-    const Plane in = insidePlane(count, inside);
+    const Plane in = edge_detail::insidePlane(count, inside);
 
-    Plane speckle = speckleOf(mask, side, in);
+    Plane speckle = edge_detail::speckleOf(mask, side, in);
 
     WeightedBlur zoneBlur(side, 1.2f, in);
     Plane zone = zoneBlur(speckle);

@@ -26,9 +26,13 @@ struct EdgeWeights {
 EdgeWeights edgeWeights(std::span<const std::uint8_t> mask, int side, int scale,
                         std::span<const std::uint8_t> inside = {});
 
+namespace edge_detail {
+// 1.0 per pixel of the tile (inside: empty, or its non-zero bytes), else 0.0.
+std::vector<float> insidePlane(std::size_t count, std::span<const std::uint8_t> inside);
 // The first working plane of edgeWeights: 1.0 where a pixel's side
-// neighbours inside the tile mostly (three in four) differ from it and its
-// like-classed diagonal neighbours are none or more than two, else 0.0.
-std::vector<float> edgeSpeckle(std::span<const std::uint8_t> mask, int side, std::span<const std::uint8_t> inside = {});
+// neighbours inside the tile (in) mostly, three in four, differ from it and
+// its like-classed diagonal neighbours are none or more than two, else 0.0.
+std::vector<float> speckleOf(std::span<const std::uint8_t> mask, int side, const std::vector<float>& in);
+} // namespace edge_detail
 
 } // namespace qor::video

@@ -59,7 +59,6 @@ public:
     void finish();
 
     bool finished() const { return finished_; }
-    const std::filesystem::path& temporaryPath() const { return file_.temporary(); }
 
 private:
     void write(const void* data, std::size_t count);

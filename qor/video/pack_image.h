@@ -29,9 +29,6 @@ struct PackImage {
     PackImage() = default;
     // A stock image as it stands: the pack image's size is the stock size.
     PackImage(const DecodedImage& image, std::string imageName);
-
-    // High definition: larger than the stock image it replaces.
-    bool highDefinition() const { return sourceWidth < width; }
 };
 
 // A pack image as the stock image it stands for: the stock size and

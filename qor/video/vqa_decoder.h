@@ -53,10 +53,10 @@ public:
     std::span<const std::uint16_t> pixels() const { return frameBuffer_; }
 
     bool loopsOn() const { return loopCount_ != 0 && (loopFlags_ & 3U) != 0; }
-    const std::vector<std::uint16_t>& loopFrames() const { return loopFrames_; }
-    const std::vector<CodebookSize>& codebookSizes() const { return codebookSizes_; }
 
 private:
+    friend struct VqaDecoderTestAccess;
+
     using CodebookPtr = std::shared_ptr<Codebook>;
 
     void readIndex(const VqaChunk& container);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qor/crypto/key_table.h"
+#include "qor/crypto/tests/installed_key_table.h"
 #include "testdata/test_key_table.h"
 
 namespace {
@@ -164,7 +165,7 @@ TEST(Blowfish, BlocksAreEncipheredAloneWithoutChaining) {
 // Keeps whatever table the process had (other tests may rely on it).
 class GameFileCipher : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = qor::installedKeyTable(); }
+    void SetUp() override { saved_ = qor::test::installedKeyTable(); }
     void TearDown() override {
         if (saved_)
             qor::installKeyTable(*saved_);
@@ -240,11 +241,9 @@ TEST_F(GameFileCipher, AGivenTableIsUsedWhateverIsInstalled) {
         else
             qor::clearKeyTable();
         const qor::StockKeys keys(given);
-        EXPECT_FALSE(keys.usesInstalledTable());
         EXPECT_EQ(blockOf(qor::gameFileCipher(qor::kThingKey, keys)), fromGiven);
         EXPECT_EQ(blockOf(qor::gameFileCipher(qor::kThingKey, other)), fromOther);
         EXPECT_THROW(qor::gameFileCipher(31, keys), std::out_of_range);
-        EXPECT_TRUE(qor::StockKeys().usesInstalledTable());
         if (installOther)
             EXPECT_EQ(blockOf(qor::gameFileCipher(qor::kThingKey, {})), fromOther);
         else

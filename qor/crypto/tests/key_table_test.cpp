@@ -18,6 +18,7 @@
 #include "qor/crypto/key_table_cache.h"
 #include "qor/crypto/key_table_locator.h"
 #include "qor/crypto/key_table_search.h"
+#include "qor/crypto/tests/installed_key_table.h"
 #include "testdata/test_key_table.h"
 
 namespace {
@@ -233,8 +234,8 @@ protected:
     static constexpr std::size_t kOffset = 13001;
 
     void SetUp() override {
-        saved_ = qor::installedKeyTable();
-        savedNote_ = qor::keyTableSearchNote();
+        saved_ = qor::test::installedKeyTable();
+        savedNote_ = qor::test::keyTableSearchNote();
         root_ = fs::temp_directory_path() / ("qor-keytable-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
@@ -264,7 +265,7 @@ protected:
             game_, cache_, [this](const std::string& line) { lines_.push_back(line); }, 4);
     }
     bool installedIsTestTable() {
-        const auto t = qor::installedKeyTable();
+        const auto t = qor::test::installedKeyTable();
         const auto want = qor::testdata::testKeyTable();
         return t && std::equal(t->begin(), t->end(), want.begin());
     }
@@ -332,7 +333,7 @@ TEST_F(KeyTableLocator, ExecutableWithoutTheTable) {
     putExecutable(qor::testdata::executableWithKeyTable(kSize, std::nullopt));
     const auto result = load();
     EXPECT_FALSE(result.installed);
-    EXPECT_FALSE(qor::keyTableInstalled());
+    EXPECT_FALSE(qor::test::keyTableInstalled());
     const std::string note = "searched " + (game_ / "Game.exe").string() +
                              " (24000 bytes) and found no key table that deciphers " + (game_ / "THING.BIN").string() +
                              " and " + (game_ / "GameData.bin").string();

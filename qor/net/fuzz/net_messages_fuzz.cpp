@@ -5,9 +5,9 @@
 
 #include "qor/core/format_error.h"
 #include "qor/net/fx_message.h"
-#include "qor/net/message_catalogue.h"
 #include "qor/net/message_table.h"
 #include "qor/net/player_input.h"
+#include "qor/net/tests/message_catalogue.h"
 #include "qor/net/update_stream.h"
 
 #include <cstdlib>

@@ -1,7 +1,8 @@
-#include "qor/net/message_catalogue.h"
+#include "qor/net/tests/message_catalogue.h"
 
 #include "qor/core/format_error.h"
 #include "qor/net/message_table.h"
+#include "qor/net/tests/sub_message_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -82,12 +83,12 @@ TEST(MessageCatalogue, EveryCodeAndSubCodeHasOneRecord) {
     });
     EXPECT_EQ(total, 345);
     std::set<int> subCoded;
-    for (std::size_t i = 0; i < subMessageCount(); ++i) {
-        const SubMessageInfo& row = subMessageAt(i);
-        subCoded.insert(row.code);
-        EXPECT_EQ((subbed[{row.code, row.subCode}]), 1) << row.name;
+    const std::vector<const SubMessageInfo*> rows = test::subMessageRows();
+    for (const SubMessageInfo* row : rows) {
+        subCoded.insert(row->code);
+        EXPECT_EQ((subbed[{row->code, row->subCode}]), 1) << row->name;
     }
-    EXPECT_EQ(subbed.size(), subMessageCount());
+    EXPECT_EQ(subbed.size(), rows.size());
     for (int code = 0; code < 256; ++code) {
         const int expected = code <= 0xF1 && !subCoded.contains(code) ? 1 : 0;
         EXPECT_EQ(plain[code], expected) << messageInfo(static_cast<std::uint8_t>(code)).name;

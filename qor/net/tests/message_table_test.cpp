@@ -1,5 +1,6 @@
 #include "qor/net/message_table.h"
 #include "qor/net/tests/split_messages.h"
+#include "qor/net/tests/sub_message_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(MessageTable, RowsFollowTheDirectionPattern) {
         EXPECT_TRUE(messageInfo(static_cast<std::uint8_t>(code)).name.empty());
         EXPECT_EQ(messageInfo(static_cast<std::uint8_t>(code)).size, 0);
     }
-    EXPECT_EQ(subMessageCount(), 110u);
+    EXPECT_EQ(test::subMessageRows().size(), 110u);
     ASSERT_NE(subMessageInfo(0xC2, 2), nullptr);
     EXPECT_EQ(subMessageInfo(0xC2, 2)->name, "data");
     EXPECT_EQ(subMessageInfo(0xA9, 40), nullptr);

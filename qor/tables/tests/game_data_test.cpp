@@ -4,6 +4,7 @@
 #include "qor/core/rounding.h"
 #include "qor/core/tests/rounding_mode.h"
 #include "qor/crypto/cipher.h"
+#include "qor/crypto/tests/installed_key_table.h"
 #include "testdata/test_key_table.h"
 #include "testdata/text_table_file.h"
 
@@ -233,7 +234,7 @@ TEST(GameData, LoadsWithTheKeyTableItIsGiven) {
     const auto first = qor::testdata::testKeyTable();
     qor::KeyTable second;
     std::transform(first.begin(), first.end(), second.begin(), [](std::uint8_t v) { return std::uint8_t(v + 1); });
-    const bool installedBefore = qor::keyTableInstalled();
+    const bool installedBefore = qor::test::keyTableInstalled();
 
     const auto firstPath =
         qor::testdata::writeEncipheredTable("gamedata-first.bin", qor::kGameDataKey, "BaseHealth = 100;\n");
@@ -248,7 +249,7 @@ TEST(GameData, LoadsWithTheKeyTableItIsGiven) {
     const GameData b = qor::things::loadGameData(secondPath, {}, second);
     EXPECT_EQ(gameNumber(&a, "BaseHealth", 0, 0), 100.0f);
     EXPECT_EQ(gameNumber(&b, "BaseHealth", 0, 0), 200.0f);
-    EXPECT_EQ(qor::keyTableInstalled(), installedBefore);
+    EXPECT_EQ(qor::test::keyTableInstalled(), installedBefore);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <set>
 #include <thread>
@@ -16,8 +17,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using qor::video::decodeBc7Block;
-using qor::video::encodeBc7Block;
 using qor::video::encodeBc7Level;
+
+// One 4 x 4 block: an image of one block, with nothing to trade for size.
+void encodeBc7Block(const std::uint8_t* rgba, std::uint8_t* block) {
+    const Bytes level = encodeBc7Level(rgba, 4, 4, 0);
+    std::memcpy(block, level.data(), 16);
+}
 
 int modeOf(const std::uint8_t* block) {
     return block[0] == 0 ? 8 : __builtin_ctz(block[0]);

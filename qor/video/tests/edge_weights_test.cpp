@@ -9,10 +9,16 @@
 
 namespace {
 
-using qor::video::edgeSpeckle;
 using qor::video::edgeWeights;
 using qor::video::spreadColour;
 using Bytes = std::vector<std::uint8_t>;
+
+// The speckle plane as edgeWeights makes it.
+std::vector<float> edgeSpeckle(std::span<const std::uint8_t> mask, int side,
+                               std::span<const std::uint8_t> inside = {}) {
+    using namespace qor::video::edge_detail;
+    return speckleOf(mask, side, insidePlane(mask.size(), inside));
+}
 
 std::string invalidArgumentOf(const std::function<void()>& f) {
     try {

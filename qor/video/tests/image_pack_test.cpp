@@ -94,6 +94,15 @@ void expectSameImage(const PackImage& got, const PackImage& want, bool keepBc7) 
     }
 }
 
+// The writer's temporary file: the one file of the pack's folder that is
+// not the pack.
+std::filesystem::path temporaryBeside(const std::filesystem::path& pack) {
+    for (const auto& entry : std::filesystem::directory_iterator(pack.parent_path()))
+        if (entry.path() != pack)
+            return entry.path();
+    return {};
+}
+
 TEST(ImagePack, WrittenPackReadsBackExactly) {
     TempFolder folder("qor-image-pack");
     const auto path = folder / "video_hd.qxp";
@@ -117,11 +126,12 @@ TEST(ImagePack, WrittenPackReadsBackExactly) {
         writer.addImage(6, bc7, 0);                                    // BC7 at level 0: compressed at 1
         writer.addImage(8, plain, 1);                                  // written twice...
         writer.addImage(8, smoothImage("second.png", 5, 5, false), 1); // ...the second counts
-        EXPECT_TRUE(std::filesystem::exists(writer.temporaryPath()));
+        const std::filesystem::path temporary = temporaryBeside(path);
+        EXPECT_FALSE(temporary.empty());
         EXPECT_FALSE(std::filesystem::exists(path));
         writer.finish();
         writer.finish(); // a second call does nothing
-        EXPECT_FALSE(std::filesystem::exists(writer.temporaryPath()));
+        EXPECT_FALSE(std::filesystem::exists(temporary));
     }
     ImagePack pack(path);
     EXPECT_EQ(pack.version(), 3u);
@@ -187,8 +197,9 @@ TEST(ImagePack, WrittenPackReadsBackExactly) {
     EXPECT_EQ(pack.name(3), "stock.pcx");
     EXPECT_THROW(pack.name(10), std::out_of_range);
     EXPECT_THROW(pack.read(10), std::out_of_range);
-    EXPECT_TRUE(pack.read(3)->highDefinition() == false);
-    EXPECT_TRUE(pack.read(0)->highDefinition());
+    // High definition: larger than the stock image it replaces.
+    EXPECT_FALSE(pack.read(3)->sourceWidth < pack.read(3)->width);
+    EXPECT_TRUE(pack.read(0)->sourceWidth < pack.read(0)->width);
 }
 
 TEST(ImagePack, EmptyPacksAndNameKeys) {
@@ -469,7 +480,7 @@ TEST(ImagePackWriter, AFailedOrAbandonedWriteLeavesTheOldPackIntact) {
     {
         ImagePackWriter failing(path, 2, 0, 0);
         failing.addImage(0, smoothImage("new", 4, 4, false), 1);
-        std::filesystem::remove(failing.temporaryPath()); // the rename in finish() now fails
+        ASSERT_TRUE(std::filesystem::remove(temporaryBeside(path))); // the rename in finish() now fails
         try {
             failing.finish();
             FAIL() << "finished";

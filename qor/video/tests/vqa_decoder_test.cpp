@@ -1,4 +1,5 @@
 #include "qor/video/vqa_decoder.h"
+#include "qor/video/tests/vqa_decoder_test_access.h"
 #include "qor/video/vqa_audio_decoder.h"
 #include "testdata/byte_builder.h"
 #include "testdata/vqa_movie_builder.h"
@@ -13,6 +14,7 @@ namespace {
 using namespace qor::testdata;
 using qor::video::MovieBytes;
 using qor::video::VqaDecoder;
+using qor::video::VqaDecoderTestAccess;
 using qor::video::VqaHeader;
 using Pixels = std::vector<std::uint16_t>;
 
@@ -201,9 +203,9 @@ TEST(VqaDecoder, DecodesTheFramesTheWriterDrew) {
     EXPECT_EQ(d.frameRate(), 15);
     EXPECT_EQ(d.frame(), -1);
     EXPECT_FALSE(d.loopsOn());
-    EXPECT_EQ(d.loopFrames(), std::vector<std::uint16_t>{0});
-    ASSERT_EQ(d.codebookSizes().size(), 2U);
-    EXPECT_EQ(d.codebookSizes()[1].frame, 4);
+    EXPECT_EQ(VqaDecoderTestAccess::loopFrames(d), std::vector<std::uint16_t>{0});
+    ASSERT_EQ(VqaDecoderTestAccess::codebookSizes(d).size(), 2U);
+    EXPECT_EQ(VqaDecoderTestAccess::codebookSizes(d)[1].frame, 4);
     for (std::size_t f = 0; f < expect.size(); ++f) {
         SCOPED_TRACE(f);
         ASSERT_TRUE(d.decodeFrame());

@@ -5,6 +5,7 @@
 
 #include "qor/crypto/key_table.h"
 #include "qor/crypto/key_table_locator.h"
+#include "qor/crypto/tests/installed_key_table.h"
 #include "qor/tables/monster_db.h"
 #include "testdata/byte_builder.h"
 #include "testdata/fixture_game.h"
@@ -184,7 +185,7 @@ TEST(PackStock, ThingBinThatDoesNotWriteBackKeepsItsTypes) {
 TEST(PackStock, WithoutAKeyTableEveryFileSaysSo) {
     TempFolder game;
     pack_test::writePackGame(game);
-    const std::optional<qor::KeyTable> installed = qor::installedKeyTable();
+    const std::optional<qor::KeyTable> installed = qor::test::installedKeyTable();
     qor::clearKeyTable();
     PackEditor e;
     e.openGame(game.path());

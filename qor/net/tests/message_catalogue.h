@@ -1,9 +1,10 @@
 #pragma once
 
-// The whole catalogue of message records, for code that walks every kind:
-// dispatch by code and sub-code, table checks, the fuzz target.
+// The whole catalogue of message records, for the tests and the fuzz target
+// that walk every kind: dispatch by code and sub-code, table checks.
 
 #include "qor/net/game_messages.h"
+#include "qor/net/message_codec.h"
 
 #include <cstdint>
 
@@ -53,6 +54,21 @@ bool withMessageType(std::uint8_t code, std::uint8_t subCode, F&& f) {
         f.template operator()<M>();
     });
     return found;
+}
+
+// The fewest bytes its decoder accepts behind the code (and sub-code) byte:
+// fixed fields only, no trailing fields, an empty tail.
+template <MessageRecord M>
+std::size_t minimumFieldSize() {
+    M message{};
+    std::size_t size = 0;
+    visitFields(message, [&](const auto& field) {
+        using T = std::decay_t<decltype(field)>;
+        if constexpr (!codec_detail::IsTrailing<T>::value && !codec_detail::IsIfWhole<T>::value &&
+                      !std::is_same_v<T, Tail>)
+            size += codec_detail::wireSize(field);
+    });
+    return size;
 }
 
 } // namespace qor::net
