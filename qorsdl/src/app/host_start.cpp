@@ -151,15 +151,6 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
         throw std::runtime_error(hostFailureText(settings, e.what()));
     }
     logLine(fmt::format("hosting {} at {}", settings.map, ownHostAddress(app.game.localHost->boundPort())));
-    // A quest's map makes a quest of the game, which takes quest characters
-    // only: the player hosting it joins with one, as his guests must.
-    if (!app.process.dedicated && !app.process.playerSetup.quest &&
-        app.game.localHost->withGame([](qor::server::GameHost& hosted) {
-            return (hosted.world().flags & qor::server::world_flag::Quest) != 0;
-        })) {
-        app.process.playerSetup.quest = true;
-        logLine(fmt::format("{} is a quest's map: you join the game with a quest character", settings.map));
-    }
     // A quest begins on its chat map once the player is in.
     app.game.questRulesAsked = settings.quest;
     if (campaign) {

@@ -177,7 +177,7 @@ TEST_F(LiveGameTest, TheOwnPlayerOfAQuestsMapHostedAsAPlainGameJoinsWithAQuestCh
     o.hostSettings->map = "QuestB";
     ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
     ASSERT_TRUE(app.game.localHost && app.game.session);
-    EXPECT_TRUE(log.has("QuestB is a quest's map: you join the game with a quest character"));
+    EXPECT_TRUE(log.has("QuestB.map is a quest's map: you join the game with a quest character"));
     auto& client = app.game.session->client;
     ASSERT_GE(framesUntil([&] { return client.localPositionKnown; }), 0) << "the own player never got in";
     EXPECT_EQ(lastResult, SDL_APP_CONTINUE);
