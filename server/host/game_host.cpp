@@ -164,6 +164,11 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     w.questPlayerHook = sim_.questPlayerHook;
     w.idlePlayerHook = sim_.idlePlayerHook;
     setUpQuestWorld();
+    // A quest's map makes a quest of the game whatever kind it was hosted
+    // as, and a quest takes quest characters only: the host says so from
+    // the start, not only to each joiner it turns away.
+    if ((w.flags & world_flag::Quest) && !options.quest && !w.soloQuestAllowed && options.logSink)
+        options.logSink(mapName + " is a quest's map: this game is a quest, which players join with quest characters");
     if (!(w.flags & world_flag::Solo))
         loadMapPackage();
 

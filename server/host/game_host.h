@@ -471,6 +471,9 @@ public:
 
     // Joins (player_acceptance.cpp).
     void acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::size_t length);
+    // A joiner the acceptance turns away: the host's log and the joiner
+    // hear why in words before his connection is closed.
+    void refuseJoiner(std::uint8_t peer, const std::string& name, const std::string& why);
     std::uint32_t playerModeFlagsFor(std::uint8_t peer, const HostedPlayer& player);
     void accessChanged();
 

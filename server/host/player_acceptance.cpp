@@ -8,6 +8,7 @@
 #include "server/host/spell_grants.h"
 
 #include "server/world/player_record.h"
+#include "server/world/text_messages.h"
 
 #include "qor/core/byte_reader.h"
 #include "qor/core/format_error.h"
@@ -18,6 +19,10 @@
 #include <cmath>
 
 namespace qor::server {
+
+namespace {
+constexpr std::uint8_t kHostLine = 0x10; // the host's own chat line
+} // namespace
 
 std::vector<std::uint8_t> newPlayerMessage(const HostedPlayer& c) {
     // The description is the accepted data's first 97 bytes, as the joining
@@ -69,6 +74,19 @@ std::uint32_t GameHost::playerModeFlagsFor(std::uint8_t peer, const HostedPlayer
     return options.playerModeFlags ? options.playerModeFlags(*this, peer, player, flags) : flags;
 }
 
+void GameHost::refuseJoiner(std::uint8_t peer, const std::string& name, const std::string& why) {
+    // Without the line the joiner's game only says the host closed it, and
+    // the host's log says nothing at all. It goes out at once: the closing
+    // leaves no later frame to carry it.
+    const std::string who = name.empty() ? "#" + std::to_string(peer) : name;
+    if (options.logSink)
+        options.logSink("join refused for " + who + ": " + why);
+    const std::vector<std::uint8_t> line =
+        packText16(qor::strings::toUtf16("The host refused the join: " + why + "."), kHostLine);
+    sendReliableAt(peer, line, lastFrameMs);
+    closePeer(peer);
+}
+
 void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::size_t length) {
     // A second acceptance from the same peer would make a second player.
     if (clients.count(peer))
@@ -79,9 +97,9 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     try {
         qor::ByteReader r(bytes + 1, length - 1, "CLIENT_ACCEPT");
         accepted = qor::net::decode<qor::net::ClientAccept>(r);
-    } catch (const qor::FormatError&) {
+    } catch (const qor::FormatError& e) {
         // Undecodable: the peer cannot take part.
-        closePeer(peer);
+        refuseJoiner(peer, "", std::string("the join message could not be read (") + e.what() + ")");
         return;
     }
     World& w = world();
@@ -89,7 +107,7 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     if (options.solo && options.coopPlayers > 0 && awaitingSoloPlayer && localClientKnown) {
         const auto endpoint = peerEndpoint(peer);
         if (!endpoint || endpoint->address != localClientAddress || endpoint->port != localClientPort) {
-            closePeer(peer);
+            refuseJoiner(peer, "", "this game's own player comes in first");
             return;
         }
     }
@@ -101,7 +119,7 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         if (!namesEqualIgnoringCase(it->name, name))
             continue;
         if (it->expiry == -1 || static_cast<std::int32_t>(static_cast<std::uint32_t>(it->expiry) - lastFrameMs) > 0) {
-            closePeer(peer);
+            refuseJoiner(peer, qor::strings::toUtf8(name), "this name is banned from this game");
             return;
         }
         banList.erase(it);
@@ -112,11 +130,11 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         std::none_of(access.allowList.begin(), access.allowList.end(), [&](const std::string& allowed) {
             return namesEqualIgnoringCase(qor::strings::toUtf16(allowed), name);
         })) {
-        closePeer(peer);
+        refuseJoiner(peer, qor::strings::toUtf8(name), "this game takes only the players on its list");
         return;
     }
     if (accepted.playerClass < 8 && (access.refusedClasses >> accepted.playerClass & 1)) {
-        closePeer(peer);
+        refuseJoiner(peer, qor::strings::toUtf8(name), "this game doesn't take characters of this class");
         return;
     }
 
@@ -127,19 +145,19 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     for (char16_t u : name)
         c.name.push_back(u > 0x7F ? '?' : static_cast<char>(u));
 
+    // The kind of character must be the game's: a quest takes quest
+    // characters only, any other game none (unless a mode lets a player
+    // play a quest of his own).
     const bool questCharacter = (accepted.questFlags & 0x80) != 0;
-    if (w.flags & world_flag::Quest) {
-        if (!questCharacter) {
-            closePeer(peer);
-            return;
-        }
-    } else if (!options.playerModeFlags) {
-        if (questCharacter) {
-            closePeer(peer);
-            return;
-        }
-    } else if (questCharacter && !(options.playerModeFlags(*this, peer, c, w.flags) & world_flag::Quest)) {
-        closePeer(peer);
+    const bool questGame = (w.flags & world_flag::Quest) != 0;
+    const bool kindsDiffer =
+        questGame ? !questCharacter
+                  : questCharacter && (!options.playerModeFlags ||
+                                       !(options.playerModeFlags(*this, peer, c, w.flags) & world_flag::Quest));
+    if (kindsDiffer) {
+        refuseJoiner(peer, c.name,
+                     questGame ? "this game is a quest (on " + mapName + "): it takes quest characters only"
+                               : "a quest character plays quests only, and this game is no quest");
         return;
     }
 
@@ -172,7 +190,8 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         if (reserved)
             w.nextObjectId = std::max(idBefore, w.nextObjectId);
         // The thing database lacks the player's type: nobody can play.
-        closePeer(peer);
+        refuseJoiner(peer, c.name,
+                     std::string("this game has no player type ") + (female ? "PlayerFemale" : "NewPlayer"));
         return;
     }
     const std::uint8_t joinedClass = std::min<std::uint8_t>(accepted.playerClass, 2);

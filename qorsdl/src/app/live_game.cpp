@@ -123,8 +123,15 @@ void startLiveSession(App& app, const std::string& address) {
     setUpLiveSession(app, address);
 }
 
-void joinOwnHost(App& app, const std::string& address, qor::server::GameHost&) {
+void joinOwnHost(App& app, const std::string& address, qor::server::GameHost& game) {
     qor::client::PlayerProfile profile = clientProfile(app.game);
+    // A quest's map makes a quest of the game whatever it was hosted as, and
+    // a quest takes quest characters only: the player hosting it joins with
+    // one, as his guests must.
+    if (!profile.quest && (game.world().flags & qor::server::world_flag::Quest)) {
+        profile.quest = 1;
+        logLine(fmt::format("{} is a quest's map: you join the game with a quest character", game.mapName));
+    }
     // The own host is no listed server: no extension expected, no stock kind
     // and no identity of ours to offer it.
     auto session = std::make_unique<LiveSession>(address, std::move(profile), app.process.things, app.process.gameDir,

@@ -168,6 +168,30 @@ TEST_F(LiveGameTest, AnObserversJumpBringsHimBackIntoPlay) {
     EXPECT_TRUE(client.jumpOnce);
 }
 
+// A quest's map hosted from the command line as a plain game makes a quest,
+// which takes quest characters only: the player hosting it joins with one
+// and plays, where before the host dropped him without a word and the
+// program ended.
+TEST_F(LiveGameTest, TheOwnPlayerOfAQuestsMapHostedAsAPlainGameJoinsWithAQuestCharacter) {
+    LaunchOptions o = test::loopbackLaunch(app.process.options);
+    o.hostSettings->map = "QuestB";
+    ASSERT_EQ(startHosting(app, o), SDL_APP_CONTINUE);
+    ASSERT_TRUE(app.game.localHost && app.game.session);
+    EXPECT_TRUE(log.has("QuestB.map is a quest's map: you join the game with a quest character"));
+    auto& client = app.game.session->client;
+    ASSERT_GE(framesUntil([&] { return client.localPositionKnown; }), 0) << "the own player never got in";
+    EXPECT_EQ(lastResult, SDL_APP_CONTINUE);
+    const auto seen = app.game.localHost->withGame([](qor::server::GameHost& hosted) {
+        const bool quest = (hosted.world().flags & qor::server::world_flag::Quest) != 0;
+        const bool questCharacter =
+            hosted.clients.size() == 1 && (hosted.clients.begin()->second.accepted.questFlags & 0x80) != 0;
+        return std::pair{quest, questCharacter};
+    });
+    EXPECT_TRUE(seen.first) << "the game is a quest";
+    EXPECT_TRUE(seen.second) << "its player came with a quest character";
+    EXPECT_TRUE(log.hasPrefix("host: QuestB.map is a quest's map: this game is a quest"));
+}
+
 // Bots asked for on the command line join a network game in three groups,
 // one per class.
 TEST_F(LiveGameTest, CommandLineBotsComeInThreeGroups) {

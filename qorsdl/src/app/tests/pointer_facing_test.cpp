@@ -120,5 +120,53 @@ TEST_F(PointerFacingTest, APressAnywhereOnACreatureBesideThePlayerFacesItWithinT
     }
 }
 
+// A 780 x 560 window letterboxes the game's 1024 x 576 screen to 780 x 439,
+// with 60 rows of black above and below, at a zoom of about 0.76: the
+// pointer's window position, less the band and scaled back to the world,
+// gives the direction from the player as drawn in the middle of the game's
+// area, whatever the band and the zoom.
+class LetterboxedPointerFacingTest : public test::LiveAppRig {
+public:
+    LetterboxedPointerFacingTest() : LiveAppRig({}, 780, 560) {}
+};
+
+TEST_F(LetterboxedPointerFacingTest, TheDirectionToThePointerTakesTheBandsAndTheZoomIntoAccount) {
+    startTapped();
+    Process& process = app.process;
+    process.logicalWidth = 1024;
+    process.logicalHeight = 576;
+    process.fitToWindow(true);
+    ASSERT_TRUE(process.letterboxed);
+    ASSERT_EQ(process.letterbox.y, 60);
+    ASSERT_EQ(process.screenHeight, 439);
+    ASSERT_NEAR(process.zoom, 0.762f, 1e-3f);
+    auto& client = app.game.session->client;
+    client.localPositionKnown = true;
+    client.localX = 2944;
+    client.localY = 2944;
+    process.camera = {2944, 2944};
+    app.game.pointerObject.reset();
+    // The player is drawn in the middle of the game's area: (390, 279.5) of
+    // the window.
+    struct Case {
+        const char* what;
+        float dx, dy; // the pointer in window pixels, less the player's drawn place
+        std::uint8_t facing;
+    };
+    const Case cases[] = {
+        {"right of his feet: east", 40, 0, 0},
+        {"far right of his feet: east", 300, 0, 0},
+        // atan2(18, 40) is 24.2 degrees: 17.2 steps of 256 a turn.
+        {"40 right and 18 below: a little south of east", 40, 18, 17},
+        {"below him: south", 0, 100, 64},
+        {"left of him: west", -100, 0, 128},
+        {"above him: north", 0, -100, 192},
+    };
+    for (const Case& c : cases) {
+        process.testPoint = std::array<float, 2>{390 + c.dx, 279.5f + c.dy};
+        EXPECT_EQ(pointerDirection(app.game), c.facing) << c.what;
+    }
+}
+
 } // namespace
 } // namespace qorsdl
