@@ -39,6 +39,8 @@ protected:
     }
 };
 
+constexpr float kRootHalf = 0.70710677f;
+
 // Which side of the segment a to b the point p lies on.
 float sideOf(float ax, float ay, float bx, float by, float px, float py) {
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
@@ -63,8 +65,12 @@ TEST_F(LockedDoorTest, APlayerWithoutTheKeyNeverCrossesTheLeafFromEitherSide) {
         float ux, uy, vx, vy;
         std::int32_t facing;
     };
-    const Approach approaches[] = {
-        {"north", 0, -1, 1, 0, 64}, {"south", 0, 1, 1, 0, 192}, {"west", -1, 0, 0, 1, 0}, {"east", 1, 0, 0, 1, 128}};
+    const Approach approaches[] = {{"north", 0, -1, 1, 0, 64},
+                                   {"south", 0, 1, 1, 0, 192},
+                                   {"west", -1, 0, 0, 1, 0},
+                                   {"east", 1, 0, 0, 1, 128},
+                                   {"north-west", -kRootHalf, -kRootHalf, kRootHalf, -kRootHalf, 32},
+                                   {"south-east", kRootHalf, kRootHalf, kRootHalf, -kRootHalf, 160}};
     // Close by he meets the leaf walking; from further off he comes at it
     // at his full running speed.
     for (const float away : {30.0f, 120.0f})
