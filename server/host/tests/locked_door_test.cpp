@@ -39,6 +39,8 @@ protected:
     }
 };
 
+constexpr float kRootHalf = 0.70710677f;
+
 // Which side of the segment a to b the point p lies on.
 float sideOf(float ax, float ay, float bx, float by, float px, float py) {
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
@@ -56,33 +58,54 @@ TEST_F(LockedDoorTest, APlayerWithoutTheKeyNeverCrossesTheLeafFromEitherSide) {
     const float hx = door->x, hy = door->y, ex = hx + 2.0f * step.x, ey = hy + 2.0f * step.y;
     const float mx = (hx + ex) / 2, my = (hy + ey) / 2;
     std::size_t notices = 0;
-    for (const float along : {-10.0f, -5.0f, 0.0f, 5.0f, 10.0f})
-        for (const bool south : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "from the " << (south ? "north" : "south") << ", " << along);
-            hal->vx = hal->vy = 0;
-            host->world().placeObject(*hal, host->world().frame, mx + along, south ? my - 30 : my + 30);
-            for (int i = 0; i < 60; ++i) {
-                // Held south (or north), as the move key holds him.
-                const Bytes entries = qor::net::encodePlayerInput({{1, south ? 64 : 192}, {2, 0}});
-                Bytes input{0x3F, static_cast<std::uint8_t>(entries.size())};
-                input.insert(input.end(), entries.begin(), entries.end());
-                c.sendNow(input);
-                const float ox = hal->x, oy = hal->y;
-                turn();
-                const bool crossesLine =
-                    (sideOf(hx, hy, ex, ey, ox, oy) > 0) != (sideOf(hx, hy, ex, ey, hal->x, hal->y) > 0);
-                const bool withinLeaf =
-                    (sideOf(ox, oy, hal->x, hal->y, hx, hy) > 0) != (sideOf(ox, oy, hal->x, hal->y, ex, ey) > 0);
-                ASSERT_FALSE(crossesLine && withinLeaf) << "he crossed the locked leaf at frame " << i << ": " << ox
-                                                        << "," << oy << " to " << hal->x << "," << hal->y;
+    // Which side he comes from: he starts `away` from the leaf's middle
+    // along (ux, uy) and `along` beside it along (vx, vy), held by `facing`.
+    struct Approach {
+        const char* from;
+        float ux, uy, vx, vy;
+        std::int32_t facing;
+    };
+    const Approach approaches[] = {{"north", 0, -1, 1, 0, 64},
+                                   {"south", 0, 1, 1, 0, 192},
+                                   {"west", -1, 0, 0, 1, 0},
+                                   {"east", 1, 0, 0, 1, 128},
+                                   {"north-west", -kRootHalf, -kRootHalf, kRootHalf, -kRootHalf, 32},
+                                   {"south-east", kRootHalf, kRootHalf, kRootHalf, -kRootHalf, 160}};
+    // Close by he meets the leaf walking; from further off he comes at it
+    // at his full running speed.
+    for (const float away : {30.0f, 120.0f})
+        for (const float along : {-10.0f, -5.0f, 0.0f, 5.0f, 10.0f})
+            for (const Approach& a : approaches) {
+                SCOPED_TRACE(testing::Message() << "from the " << a.from << ", " << along << ", " << away << " away");
+                hal->vx = hal->vy = 0;
+                host->world().placeObject(*hal, host->world().frame, mx + a.ux * away + a.vx * along,
+                                          my + a.uy * away + a.vy * along);
+                for (int i = 0; i < 60; ++i) {
+                    // Held towards the leaf, as the move key holds him.
+                    const Bytes entries = qor::net::encodePlayerInput({{2, 1}, {1, a.facing}});
+                    Bytes input{0x3F, static_cast<std::uint8_t>(entries.size())};
+                    input.insert(input.end(), entries.begin(), entries.end());
+                    c.sendNow(input);
+                    const float ox = hal->x, oy = hal->y;
+                    turn();
+                    const bool crossesLine =
+                        (sideOf(hx, hy, ex, ey, ox, oy) > 0) != (sideOf(hx, hy, ex, ey, hal->x, hal->y) > 0);
+                    const bool withinLeaf =
+                        (sideOf(ox, oy, hal->x, hal->y, hx, hy) > 0) != (sideOf(ox, oy, hal->x, hal->y, ex, ey) > 0);
+                    ASSERT_FALSE(crossesLine && withinLeaf) << "he crossed the locked leaf at frame " << i << ": " << ox
+                                                            << "," << oy << " to " << hal->x << "," << hal->y;
+                }
+                EXPECT_EQ(door->doorCurrentSwing, shut) << "the locked door swung";
+                const auto gauntlet = c.messagesWithCode(0xF0);
+                const auto told = static_cast<std::size_t>(std::count_if(
+                    gauntlet.begin(), gauntlet.end(), [](const Bytes& m) { return m.size() == 52 && m[1] == 0x21; }));
+                // Aimed off the leaf's middle he may slide round its end before the
+                // notices' wait is over.
+                if (along == 0) {
+                    EXPECT_GT(told, notices) << "he was not told the door is locked";
+                }
+                notices = told;
             }
-            EXPECT_EQ(door->doorCurrentSwing, shut) << "the locked door swung";
-            const auto gauntlet = c.messagesWithCode(0xF0);
-            const auto told = static_cast<std::size_t>(std::count_if(
-                gauntlet.begin(), gauntlet.end(), [](const Bytes& m) { return m.size() == 52 && m[1] == 0x21; }));
-            EXPECT_GT(told, notices) << "he was not told the door is locked";
-            notices = told;
-        }
 }
 
 } // namespace
