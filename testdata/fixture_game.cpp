@@ -989,6 +989,21 @@ qor::player::PlayerFile apprenticeCharacter() {
     return file;
 }
 
+// A wizard kept only from joins, "Joiner.plr": his GUI (four spells on the
+// first bar), file info and music, and no game section, as no solo game
+// ever saved him. A co-op guest with him starts with empty bars.
+qor::player::PlayerFile joinerCharacter() {
+    qor::player::FileInfo info = sampleFileInfo(u"Joiner", 1, qor::player::multiplayerCharacter, {2026, 1, 6, 1, 12});
+    qor::player::SpellSets bars;
+    bars.sets[0] = {{{27, false}, {24, false}, {50, false}, {41, true}, {0, false}}};
+    qor::player::PlayerFile file;
+    file.sections.push_back({qor::player::guiSection, qor::player::writeGuiSection(qor::player::makeGui(bars, 1))});
+    file.sections.push_back({qor::player::fileInfoSection, qor::player::writeFileInfoSection(info)});
+    file.sections.push_back({qor::player::musicSection, qor::player::writeMusicSection(qor::player::Music{
+                                                            11, qor::player::Music::Body{{1, 2, 3, 4}, {}}})});
+    return file;
+}
+
 // What a quest character carries, as the host keeps it: each item's plain
 // record (the fixture's items have no kind data), the first `worn` of them
 // worn.
@@ -2111,6 +2126,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     written.push_back(writeCharacter(folder / "Quester.plr", questerCharacter()));
     written.push_back(writeCharacter(folder / "QuestWizard.plr", questWizardCharacter()));
     written.push_back(writeCharacter(folder / "QuestConjurer.plr", questConjurerCharacter()));
+    written.push_back(writeCharacter(folder / "Joiner.plr", joinerCharacter()));
 
     std::vector<DrawnImage> drawn = drawnImages();
     std::vector<std::string> imageNames = addDelveScreenImages(drawn);
