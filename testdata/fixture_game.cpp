@@ -2193,8 +2193,13 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         add(kDoorCrossed);
         for (int k = 0; k < 4; ++k)
             add(litImagesAt() + kDoorLeaf + k);
+        // One picture past the bag's last image, that only the pack has.
+        const auto packOnly = static_cast<std::uint32_t>(drawn.size());
+        const DrawnImage campfire = delveCampfirePicture();
+        rgba.push_back({packOnly, scaledPackImage(campfire, 2, "Vadov/Campfire")});
+        bc7.push_back({packOnly, bc7PackImage(campfire, 2, "Vadov/Campfire")});
         const std::uint32_t crc = qor::crc32(bag.index.data(), bag.index.size());
-        const auto slots = static_cast<std::uint32_t>(drawn.size());
+        const auto slots = packOnly + 1;
         writeHdPack(folder / "video_hd.qxp", slots, rgba, crc);
         written.push_back(folder / "video_hd.qxp");
         writeHdPack(folder / "video_hd_bc7.qxp", slots, bc7, crc);
