@@ -845,53 +845,54 @@ TEST(FixtureGame, EveryMapsWallsStandWhereTheGameLooksThemUp) {
         EXPECT_EQ(odd, 0) << name << ": walls on cells the game never looks up";
     }
     EXPECT_GE(maps, 20);
+}
 
-    // The Wardrobe's tabard is a recoloured thing the first-person view looks at
-    // from the start: worn like armour, its definition tints its colour class 2
-    // magenta, its picture is four plain bands above a hem of that class, and it
-    // lies 60 east of the start, where a yaw of 0 looks.
-    TEST(FixtureGame, TheWardrobesTabardIsARecolouredThingEastOfTheStart) {
-        const Written& game = written();
-        const qor::StockKeys keys(testKeyTable());
-        installTestKeyTable();
-        const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
-        const qor::things::ThingType* type = things.find("BandedTabard");
-        ASSERT_NE(type, nullptr);
-        ASSERT_TRUE(type->draw);
-        EXPECT_EQ(type->draw->kindName, "ArmorDraw");
-        const qor::things::ModifierDb modifiers = qor::things::loadModifierDb(game.path() / "modifier.bin");
-        const qor::things::ItemDef* def = modifiers.armor("BandedTabard");
-        ASSERT_NE(def, nullptr);
-        EXPECT_EQ(def->colours[0], (qor::things::Rgb{255, 0, 255}));
+// The Wardrobe's tabard is a recoloured thing the first-person view looks at
+// from the start: worn like armour, its definition tints its colour class 2
+// magenta, its picture is four plain bands above a hem of that class, and it
+// lies 60 east of the start, where a yaw of 0 looks.
+TEST(FixtureGame, TheWardrobesTabardIsARecolouredThingEastOfTheStart) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    installTestKeyTable();
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
+    const qor::things::ThingType* type = things.find("BandedTabard");
+    ASSERT_NE(type, nullptr);
+    ASSERT_TRUE(type->draw);
+    EXPECT_EQ(type->draw->kindName, "ArmorDraw");
+    const qor::things::ModifierDb modifiers = qor::things::loadModifierDb(game.path() / "modifier.bin");
+    const qor::things::ItemDef* def = modifiers.armor("BandedTabard");
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->colours[0], (qor::things::Rgb{255, 0, 255}));
 
-        const auto image = qor::things::DrawData(*type->draw).firstImage();
-        ASSERT_TRUE(image);
-        qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
-        const qor::video::DecodedImage* picture = bag.decoded(*image);
-        ASSERT_NE(picture, nullptr);
-        ASSERT_EQ(picture->materials.size(), static_cast<std::size_t>(picture->width) * picture->height);
-        const auto classAt = [&](int x, int y) {
-            return picture->materials[static_cast<std::size_t>(y) * picture->width + x];
-        };
-        EXPECT_EQ(classAt(0, picture->height - 1), 2);
-        EXPECT_EQ(classAt(picture->width - 1, 0), 0);
+    const auto image = qor::things::DrawData(*type->draw).firstImage();
+    ASSERT_TRUE(image);
+    qor::video::ImageBag bag(game.path() / "video.bag", game.path() / "video.idx");
+    const qor::video::DecodedImage* picture = bag.decoded(*image);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->materials.size(), static_cast<std::size_t>(picture->width) * picture->height);
+    const auto classAt = [&](int x, int y) {
+        return picture->materials[static_cast<std::size_t>(y) * picture->width + x];
+    };
+    EXPECT_EQ(classAt(0, picture->height - 1), 2);
+    EXPECT_EQ(classAt(picture->width - 1, 0), 0);
 
-        const auto map = qor::map::MapFile::load(game.path() / "maps" / "Wardrobe" / "Wardrobe.map", keys);
-        std::map<std::uint16_t, std::string> names;
-        for (const auto& e : map.objectToc().entries)
-            names[e.id] = e.name;
-        std::optional<qor::map::ObjectXfer> start, tabard;
-        for (const auto& r : map.objectData().records) {
-            if (names.at(r.typeId) == "PlayerStart")
-                start.emplace(r.data);
-            if (names.at(r.typeId) == "BandedTabard")
-                tabard.emplace(r.data);
-        }
-        ASSERT_TRUE(start);
-        ASSERT_TRUE(tabard);
-        EXPECT_FLOAT_EQ(tabard->header.x - start->header.x, 60);
-        EXPECT_FLOAT_EQ(tabard->header.y - start->header.y, 0);
+    const auto map = qor::map::MapFile::load(game.path() / "maps" / "Wardrobe" / "Wardrobe.map", keys);
+    std::map<std::uint16_t, std::string> names;
+    for (const auto& e : map.objectToc().entries)
+        names[e.id] = e.name;
+    std::optional<qor::map::ObjectXfer> start, tabard;
+    for (const auto& r : map.objectData().records) {
+        if (names.at(r.typeId) == "PlayerStart")
+            start.emplace(r.data);
+        if (names.at(r.typeId) == "BandedTabard")
+            tabard.emplace(r.data);
     }
+    ASSERT_TRUE(start);
+    ASSERT_TRUE(tabard);
+    EXPECT_FLOAT_EQ(tabard->header.x - start->header.x, 60);
+    EXPECT_FLOAT_EQ(tabard->header.y - start->header.y, 0);
+}
 
 } // namespace
 } // namespace qor::testdata
