@@ -53,6 +53,24 @@ DrawnImage guardianPicture() {
 
 } // namespace
 
+DrawnImage delveCampfirePicture() {
+    constexpr int kSide = 36;
+    return drawShapeImage(kSide, kSide, [](int x, int y) {
+        int ring = 0;
+        if (!onPlate(x, y, kSide, ring))
+            return kClear;
+        if (ring)
+            return rgb(250, 170, 60);
+        // A flame over two crossed logs.
+        const int dx = std::abs(x - kSide / 2);
+        if (y >= 8 && y <= 24 && dx <= (y - 8) / 2)
+            return y < 16 ? rgb(255, 230, 90) : rgb(245, 120, 30);
+        if (y >= 25 && y <= 29 && (std::abs(x - y) <= 2 || std::abs(x + y - (kSide - 1)) <= 2))
+            return rgb(110, 70, 40);
+        return rgb(60, 30, 25);
+    });
+}
+
 std::vector<std::string> addDelveScreenImages(std::vector<DrawnImage>& images) {
     std::vector<std::string> names;
     for (std::size_t i = 0; i < images.size(); ++i)

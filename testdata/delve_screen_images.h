@@ -16,5 +16,9 @@ namespace qor::testdata {
 std::vector<std::string> addDelveScreenImages(std::vector<DrawnImage>& images);
 // The pictures it appends.
 inline constexpr int delveScreenImageCount = 2;
+// The campfire's picture, which only the HD image pack holds (named
+// "Vadov/Campfire" there): with HD images on, the map shows it where the bag
+// alone leaves a disc with a letter.
+DrawnImage delveCampfirePicture();
 
 } // namespace qor::testdata

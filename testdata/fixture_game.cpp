@@ -994,6 +994,21 @@ qor::player::PlayerFile apprenticeCharacter() {
     return file;
 }
 
+// A wizard kept only from joins, "Joiner.plr": his GUI (four spells on the
+// first bar), file info and music, and no game section, as no solo game
+// ever saved him. A co-op guest with him starts with empty bars.
+qor::player::PlayerFile joinerCharacter() {
+    qor::player::FileInfo info = sampleFileInfo(u"Joiner", 1, qor::player::multiplayerCharacter, {2026, 1, 6, 1, 12});
+    qor::player::SpellSets bars;
+    bars.sets[0] = {{{27, false}, {24, false}, {50, false}, {41, true}, {0, false}}};
+    qor::player::PlayerFile file;
+    file.sections.push_back({qor::player::guiSection, qor::player::writeGuiSection(qor::player::makeGui(bars, 1))});
+    file.sections.push_back({qor::player::fileInfoSection, qor::player::writeFileInfoSection(info)});
+    file.sections.push_back({qor::player::musicSection, qor::player::writeMusicSection(qor::player::Music{
+                                                            11, qor::player::Music::Body{{1, 2, 3, 4}, {}}})});
+    return file;
+}
+
 // What a quest character carries, as the host keeps it: each item's plain
 // record (the fixture's items have no kind data), the first `worn` of them
 // worn.
@@ -2116,6 +2131,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
     written.push_back(writeCharacter(folder / "Quester.plr", questerCharacter()));
     written.push_back(writeCharacter(folder / "QuestWizard.plr", questWizardCharacter()));
     written.push_back(writeCharacter(folder / "QuestConjurer.plr", questConjurerCharacter()));
+    written.push_back(writeCharacter(folder / "Joiner.plr", joinerCharacter()));
 
     std::vector<DrawnImage> drawn = drawnImages();
     std::vector<std::string> imageNames = addDelveScreenImages(drawn);
@@ -2182,8 +2198,13 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         add(kDoorCrossed);
         for (int k = 0; k < 4; ++k)
             add(litImagesAt() + kDoorLeaf + k);
+        // One picture past the bag's last image, that only the pack has.
+        const auto packOnly = static_cast<std::uint32_t>(drawn.size());
+        const DrawnImage campfire = delveCampfirePicture();
+        rgba.push_back({packOnly, scaledPackImage(campfire, 2, "Vadov/Campfire")});
+        bc7.push_back({packOnly, bc7PackImage(campfire, 2, "Vadov/Campfire")});
         const std::uint32_t crc = qor::crc32(bag.index.data(), bag.index.size());
-        const auto slots = static_cast<std::uint32_t>(drawn.size());
+        const auto slots = packOnly + 1;
         writeHdPack(folder / "video_hd.qxp", slots, rgba, crc);
         written.push_back(folder / "video_hd.qxp");
         writeHdPack(folder / "video_hd_bc7.qxp", slots, bc7, crc);

@@ -453,9 +453,12 @@ const qor::video::PackEntry* SpriteCache::hdEntry(int id) {
 }
 
 bool SpriteCache::hdSlotFitsBag(int id) {
-    if (!pack_ || id < 0 || static_cast<std::size_t>(id) >= pack_->entries().size() ||
-        static_cast<std::size_t>(id) >= imageBag.entries.size())
+    if (!pack_ || id < 0 || static_cast<std::size_t>(id) >= pack_->entries().size())
         return false;
+    // A slot past the bag's last image is one only the pack adds (looked up
+    // by its name): there is no stock image for it to stand in for.
+    if (static_cast<std::size_t>(id) >= imageBag.entries.size())
+        return true;
     if (hdSlotFits_.size() != pack_->entries().size())
         hdSlotFits_.assign(pack_->entries().size(), 0);
     std::uint8_t& known = hdSlotFits_[static_cast<std::size_t>(id)];

@@ -211,6 +211,26 @@ TEST_F(PreloadTest, PackSpriteAsksThePackOncePerName) {
     EXPECT_EQ(cache->packSprite("SOLID"), nullptr);
 }
 
+TEST_F(PreloadTest, PackSpriteServesAPictureOnlyThePackHas) {
+    // The pack's fifth slot lies past the bag's four images.
+    std::vector<qor::testdata::HdSlot> slots;
+    slots.push_back({kSolid, qor::testdata::scaledPackImage(images[kSolid], 2, "solid.pcx")});
+    const DrawnImage extra = qor::testdata::drawSolidImage(8, 6, 0x7FE0);
+    slots.push_back({4, qor::testdata::scaledPackImage(extra, 2, "Extra/Picture")});
+    const auto path = folder / "video_hd.qxp";
+    qor::testdata::writeHdPack(path, 5, slots, 0);
+    auto pack = openImagePack(path, index);
+    ASSERT_TRUE(pack);
+    cache->setImagePack(std::move(pack), {});
+    Sprite* picture = cache->packSprite("Extra/Picture");
+    ASSERT_NE(picture, nullptr);
+    // Drawn at the size it was made for, from its high-definition pixels.
+    EXPECT_EQ(picture->width, 8);
+    EXPECT_EQ(picture->height, 6);
+    // A bag image's slot still goes through the bag's check.
+    EXPECT_NE(cache->packSprite("solid"), nullptr);
+}
+
 // An entry of its own texture-less sprite counting `bytes`, used at `lastUsed`.
 void fakeEntry(SpriteCache& cache, int id, std::uint64_t bytes, std::uint64_t lastUsed, bool wanted = false) {
     SpriteCache::Entry e;
