@@ -12,21 +12,23 @@ constexpr std::uint16_t rgb(int r, int g, int b) {
     return static_cast<std::uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
 }
 
-// A round plate of the colour with a light rim.
-bool onPlate(int x, int y, int side, int& ring) {
-    const int c = side / 2, dx = x - c, dy = y - c, d = dx * dx + dy * dy;
-    ring = d >= (c - 3) * (c - 3) ? 1 : 0;
-    return d < c * c;
+constexpr int kSide = 36;
+
+// A round plate with a rim of `rim`; `inside` colours the plate within it.
+template <typename Inside>
+DrawnImage platePicture(std::uint16_t rim, Inside inside) {
+    return drawShapeImage(kSide, kSide, [=](int x, int y) {
+        const int c = kSide / 2, dx = x - c, dy = y - c, d = dx * dx + dy * dy;
+        if (d >= c * c)
+            return kClear;
+        if (d >= (c - 3) * (c - 3))
+            return rim;
+        return inside(x, y);
+    });
 }
 
 DrawnImage fightPicture() {
-    constexpr int kSide = 36;
-    return drawShapeImage(kSide, kSide, [](int x, int y) {
-        int ring = 0;
-        if (!onPlate(x, y, kSide, ring))
-            return kClear;
-        if (ring)
-            return rgb(230, 200, 150);
+    return platePicture(rgb(230, 200, 150), [](int x, int y) -> std::uint16_t {
         // Two crossed blades.
         if (std::abs(x - y) <= 1 || std::abs(x + y - (kSide - 1)) <= 1)
             return rgb(235, 235, 240);
@@ -35,13 +37,7 @@ DrawnImage fightPicture() {
 }
 
 DrawnImage guardianPicture() {
-    constexpr int kSide = 36;
-    return drawShapeImage(kSide, kSide, [](int x, int y) {
-        int ring = 0;
-        if (!onPlate(x, y, kSide, ring))
-            return kClear;
-        if (ring)
-            return rgb(250, 210, 90);
+    return platePicture(rgb(250, 210, 90), [](int x, int y) -> std::uint16_t {
         // A crowned head: the crown's three points and two eyes.
         if (y >= 8 && y <= 13 && (x % 8 < 3) && x > 8 && x < 28)
             return rgb(250, 210, 90);
@@ -54,13 +50,7 @@ DrawnImage guardianPicture() {
 } // namespace
 
 DrawnImage delveCampfirePicture() {
-    constexpr int kSide = 36;
-    return drawShapeImage(kSide, kSide, [](int x, int y) {
-        int ring = 0;
-        if (!onPlate(x, y, kSide, ring))
-            return kClear;
-        if (ring)
-            return rgb(250, 170, 60);
+    return platePicture(rgb(250, 170, 60), [](int x, int y) -> std::uint16_t {
         // A flame over two crossed logs.
         const int dx = std::abs(x - kSide / 2);
         if (y >= 8 && y <= 24 && dx <= (y - 8) / 2)

@@ -1870,6 +1870,22 @@ std::string userColours() {
     return text;
 }
 
+// A map the game lists under `gameTypes`, lit as the game's own maps are:
+// a bright ambient light.
+void kindAndLight(MapBuilder& map, std::uint32_t gameTypes) {
+    qor::map::MapInfo info;
+    info.gameTypes = gameTypes;
+    map.info = info;
+    map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+}
+
+// The map written into the folder's maps as the game reads it.
+fs::path writeMap(MapBuilder& map, const fs::path& folder, std::string_view name, const qor::things::ThingDb& parsed,
+                  const qor::StockKeys& keys) {
+    const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
+    return qor::map::saveMapFiles(folder / "maps", std::string(name), images, "fixture");
+}
+
 // A wall of five cells that screens a way out from a room's start: from
 // (x, y) each cell steps one to the right and `stepY` down, holding the
 // diagonal that joins it to the next (shape 0 going up, 1 going down), so
@@ -1901,10 +1917,7 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     // even): with a radius of 11 that puts its centre one cell east of 64.
     constexpr int kCellX = 65, kCellY = 64, kRadius = 11;
     MapBuilder map = room(kCellX, kCellY, kRadius, 0, stage.seed);
-    qor::map::MapInfo info;
-    info.gameTypes = 0x2u; // a quest's map
-    map.info = info;
-    map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+    kindAndLight(map, 0x2u); // a quest's map
     const float cx = 23.0f * kCellX + 11.5f, cy = 23.0f * kCellY + 11.5f;
     std::uint32_t extent = 100;
     // The way on lies on the room's east side, behind a wall of five cells
@@ -1946,8 +1959,7 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
         locked.lock = 2; // "GoldKey"
         door.data = kindData(parsed, locked, 60, door);
     }
-    const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
-    written.push_back(qor::map::saveMapFiles(folder / "maps", stage.name, images, "fixture"));
+    written.push_back(writeMap(map, folder, stage.name, parsed, keys));
 }
 
 } // namespace
@@ -2306,21 +2318,16 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             record.startHealth = 1.0f;
             bear.data = kindData(parsed, record, 64, bear);
         }
-        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
-        written.push_back(qor::map::saveMapFiles(folder / "maps", name, images, "fixture"));
+        written.push_back(writeMap(map, folder, name, parsed, keys));
         ++seed;
     }
     {
         // War01a again, with the briefing at its start.
         MapBuilder map = room(64, 64, kWindowFillingRadius, 1, 1, 12);
-        qor::map::MapInfo info;
-        info.gameTypes = 0x1u;
-        map.info = info;
-        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        kindAndLight(map, 0x1u);
         furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * 12, 100, "");
         map.script = compiledScript(kBriefingScript);
-        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
-        written.push_back(qor::map::saveMapFiles(folder / "maps", "Brief01", images, "fixture"));
+        written.push_back(writeMap(map, folder, "Brief01", parsed, keys));
     }
     {
         // CoopB, where CoopA's way on leads: a room of flagstone alone, the
@@ -2329,10 +2336,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         for (auto& pair : map.floor.pairs)
             if (pair.first)
                 pair.first->tile = 1;
-        qor::map::MapInfo info;
-        info.gameTypes = 0x1u;
-        map.info = info;
-        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        kindAndLight(map, 0x1u);
         // The way out lies on the room's west side behind a wall (cells 57
         // to 61, on the cells the game looks walls up on), where the party must go to find it: a bot walking about the
         // start does not end the campaign before the players have seen the
@@ -2341,8 +2345,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         campaignEnd(map, parsed, c - 170, c, 300);
         screenWall(map, 57, 63, 1);
         map.script = compiledScript(campaignEndScript(0));
-        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
-        written.push_back(qor::map::saveMapFiles(folder / "maps", "CoopB", images, "fixture"));
+        written.push_back(writeMap(map, folder, "CoopB", parsed, keys));
     }
     {
         // WallLab, for the wall tools: a room with a cross of walls at cell
@@ -2356,12 +2359,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         for (auto& object : map.objects)
             if (object.typeName == "PlayerStart")
                 object.y += 110;
-        qor::map::MapInfo info;
-        info.gameTypes = 0;
-        map.info = info;
-        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
-        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
-        written.push_back(qor::map::saveMapFiles(folder / "maps", "WallLab", images, "fixture"));
+        kindAndLight(map, 0);
+        written.push_back(writeMap(map, folder, "WallLab", parsed, keys));
     }
     {
         // Lanterns: a dim room with two lanterns and an obelisk by the start.
@@ -2384,8 +2383,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         info.gameTypes = 0; // no host lists it
         map.info = info;
         map.ambient = qor::map::AmbientData{1, 40, 40, 50};
-        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
-        written.push_back(qor::map::saveMapFiles(folder / "maps", "Lanterns", images, "fixture"));
+        written.push_back(writeMap(map, folder, "Lanterns", parsed, keys));
     }
     {
         // Wardrobe: a bright room with a recoloured tabard lying east of
@@ -2393,12 +2391,8 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         MapBuilder map = room(64, 64, 10, 0, 9);
         const float c = 23.0f * 64 + 11.5f;
         placeBandedTabard(map, parsed, c, c);
-        qor::map::MapInfo info;
-        info.gameTypes = 0;
-        map.info = info;
-        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
-        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
-        written.push_back(qor::map::saveMapFiles(folder / "maps", "Wardrobe", images, "fixture"));
+        kindAndLight(map, 0);
+        written.push_back(writeMap(map, folder, "Wardrobe", parsed, keys));
     }
     {
         // FloorLab and RuleLab, for the floor tools: a room floored with
@@ -2424,10 +2418,7 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
             pair.first = kind(2 * pair.x + 1, 2 * pair.y - 1);
             pair.second = kind(2 * pair.x, 2 * pair.y);
         }
-        qor::map::MapInfo info;
-        info.gameTypes = 0;
-        map.info = info;
-        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        kindAndLight(map, 0);
         const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
         written.push_back(qor::map::saveMapFiles(folder / "maps", "FloorLab", images, "fixture"));
         qor::mapedit::Sidecar sidecar;
@@ -2440,13 +2431,9 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         // that have script events and a script that names them. Game types 0:
         // no host lists it.
         MapBuilder map = room(64, 64, 10, 0, 0, 10);
-        qor::map::MapInfo info;
-        info.gameTypes = 0;
-        map.info = info;
-        map.ambient = qor::map::AmbientData{1, 150, 150, 150};
+        kindAndLight(map, 0);
         furnishWorkshop(map, parsed);
-        const auto images = qor::map::packMapImages(qor::map::encodeMap(map.build(), parsed), keys);
-        written.push_back(qor::map::saveMapFiles(folder / "maps", "Workshop", images, "fixture"));
+        written.push_back(writeMap(map, folder, "Workshop", parsed, keys));
     }
     {
         // Expanse, the stock-size map (testdata/stock_size_map.h), for the

@@ -39,9 +39,9 @@ std::vector<std::string> queryWords(std::string_view query) {
     return words;
 }
 
-// None when a word leaves the command out; the sum of the word scores otherwise
-// (0 also for a query without words, which keeps every command).
-std::optional<int> scoreTexts(const CommandRegistry::PaletteText& texts, const std::vector<std::string>& words) {
+} // namespace
+
+std::optional<int> CommandRegistry::scoreTexts(const PaletteText& texts, const std::vector<std::string>& words) {
     int total = 0;
     for (const std::string& word : words) {
         const int score = std::max(wordScore(texts.text, word), 2 * wordScore(texts.label, word));
@@ -51,8 +51,6 @@ std::optional<int> scoreTexts(const CommandRegistry::PaletteText& texts, const s
     }
     return total;
 }
-
-} // namespace
 
 CommandRegistry::PaletteText CommandRegistry::paletteTextOf(const Command& command) {
     PaletteText texts;
@@ -211,7 +209,7 @@ std::vector<const Command*> CommandRegistry::search(std::string_view query) cons
     for (std::size_t i = 0; i < commands_.size(); ++i) {
         if (!commands_[i].action)
             continue;
-        if (const std::optional<int> score = scoreTexts(paletteTexts_[i], words))
+        if (const std::optional<int> score = CommandRegistry::scoreTexts(paletteTexts_[i], words))
             kept.emplace_back(*score, &commands_[i]);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first > b.first; });

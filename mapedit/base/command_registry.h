@@ -65,6 +65,10 @@ public:
         std::string label;
     };
     static PaletteText paletteTextOf(const Command& command);
+    // How the palette scores a command's texts for lower-case query words:
+    // none when a word leaves it out, else the sum of the word scores (0 also
+    // for a query without words, which keeps every command).
+    static std::optional<int> scoreTexts(const PaletteText& texts, const std::vector<std::string>& words);
 
 private:
     const Chord& effectiveShortcut(const Command& command) const;

@@ -32,15 +32,7 @@ std::vector<std::string> ids(const std::vector<const Command*>& commands) {
 std::optional<int> paletteScore(const Command& command, const std::vector<std::string>& words) {
     if (!command.action)
         return std::nullopt;
-    const CommandRegistry::PaletteText texts = CommandRegistry::paletteTextOf(command);
-    int total = 0;
-    for (const std::string& word : words) {
-        const int score = std::max(wordScore(texts.text, word), 2 * wordScore(texts.label, word));
-        if (score == 0)
-            return std::nullopt;
-        total += score;
-    }
-    return total;
+    return CommandRegistry::scoreTexts(CommandRegistry::paletteTextOf(command), words);
 }
 
 // The editor's first few commands, in the order it registers them.
