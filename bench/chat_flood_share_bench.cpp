@@ -3,7 +3,7 @@
 // millisecond of CPU a line, over loopback UDP with the host on its own
 // thread as the program runs it; an honest player who joined after them says
 // a line every half second for 18 s. The counters: how many of his 36 lines
-// reached a flooder (heard) and another flooder (heard2), and of one
+// reached a flooder (heardN) and another (heard2N) in run N, and of one
 // flooder's lines how many reached the honest player. Arg 0: the control,
 // nobody floods.
 #include "bench/local_host_harness.h"
@@ -35,7 +35,9 @@ std::size_t heardFrom(LoopbackPlayer& p, const std::string& prefix) {
 void BM_HonestChatterBesideEightFlooders(benchmark::State& state) {
     LocalHostTest::SetUpTestSuite();
     const bool flood = state.range(0) != 0;
+    int run = 0;
     for (auto _ : state) {
+        const std::string n = std::to_string(++run);
         Harness h;
         h.writeMap();
         qorsdl::HostSettings s = h.settings();
@@ -103,11 +105,11 @@ void BM_HonestChatterBesideEightFlooders(benchmark::State& state) {
                 return said == 36 && now >= nextHonest + 1500ms;
             },
             30s);
-        state.counters["said"] = said;
-        state.counters["heard"] = static_cast<double>(heardFrom(*players[0], "honest line"));
-        state.counters["heard2"] = static_cast<double>(heardFrom(*players[7], "honest line"));
-        state.counters["floodSent"] = floodLine;
-        state.counters["floodHeard"] = static_cast<double>(heardFrom(honest, "flood 3 "));
+        state.counters["said" + n] = said;
+        state.counters["heard" + n] = static_cast<double>(heardFrom(*players[0], "honest line"));
+        state.counters["heard2" + n] = static_cast<double>(heardFrom(*players[7], "honest line"));
+        state.counters["floodSent" + n] = floodLine;
+        state.counters["floodHeard" + n] = static_cast<double>(heardFrom(honest, "flood 3 "));
     }
 }
 BENCHMARK(BM_HonestChatterBesideEightFlooders)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
