@@ -5,8 +5,8 @@
 // session (in step with it), how many the host knows as clients of this
 // system (their hello recorded), and how many heard its answer.
 //
-// BM_MembersFromOneAddress/6: six members within a second (0.15 s apart).
-// BM_MembersFromOneAddress/3: three, at once.
+// BM_MembersFromOneAddress/N/MS: N members MS milliseconds apart (six
+// within a second, six at once, three at once).
 // BM_MembersBesideAHelloFlood: a stranger on the same address sends twenty
 // hellos a second from a socket of his own; four members join 0.5 s apart.
 #include "loopback_session.h"
@@ -17,7 +17,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,13 +32,20 @@ void count(benchmark::State& state, LoopbackSession& s, std::size_t from) {
         inSession += s.members[i]->session->inStep() ? 1 : 0;
         answered += s.members[i]->live->server ? 1 : 0;
     }
-    const std::size_t known = s.host->withGame([](qor::server::GameHost& g) {
+    const auto [players, known] = s.host->withGame([](qor::server::GameHost& g) {
         std::size_t n = 0;
         for (const auto& [peer, c] : g.clients)
             if (const auto* record = g.clientRecord(peer); record && record->extended)
                 ++n;
-        return n;
+        return std::pair{g.clients.size(), n};
     });
+    state.counters["players"] = static_cast<double>(players);
+    for (std::size_t i = from; i < s.members.size(); ++i)
+        if (!s.members[i]->session->inStep())
+            std::fprintf(stderr, "%s: game state %d, hello %d, join %d, note %s\n",
+                         s.members[i]->live->client.profile.name.c_str(),
+                         static_cast<int>(s.members[i]->live->client.state), s.members[i]->session->helloReceived(),
+                         s.members[i]->session->joinSent(), s.members[i]->lastNote.c_str());
     state.counters["members"] = static_cast<double>(s.members.size() - from);
     state.counters["inSession"] = static_cast<double>(inSession);
     state.counters["knownAsOurs"] = static_cast<double>(known);
@@ -52,7 +61,7 @@ bool allInStep(LoopbackSession& s) {
 
 void BM_MembersFromOneAddress(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    const auto apart = n > 3 ? 150ms : 0ms;
+    const auto apart = std::chrono::milliseconds(state.range(1));
     for (auto _ : state) {
         LoopbackSession s;
         auto next = Clock::now();
@@ -68,7 +77,13 @@ void BM_MembersFromOneAddress(benchmark::State& state) {
         count(state, s, 0);
     }
 }
-BENCHMARK(BM_MembersFromOneAddress)->Arg(6)->Arg(3)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MembersFromOneAddress)
+    ->Args({6, 150})
+    ->Args({6, 0})
+    ->Args({3, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_MembersBesideAHelloFlood(benchmark::State& state) {
     for (auto _ : state) {
