@@ -141,10 +141,14 @@ public:
     // fourth loss ends the measurement.
     static constexpr std::int32_t kJoinPingWaitMs = 2000;
     static constexpr std::int32_t kJoinGrantMs = 60000; // a JOIN_OK allows one connect this long
-    static constexpr std::size_t kMaxPendingPerAddress = 4;
     // Peers of one address, pending or joined; loopback senders are local
     // programs (bots) and are not counted.
     static constexpr std::size_t kMaxPeersPerAddress = 8;
+    // Players behind one router (a household, a LAN party) may all connect
+    // within the same moment, each pending until it is accepted: an address
+    // may hold as many pending peers as peers, so none of them is refused
+    // for the others'.
+    static constexpr std::size_t kMaxPendingPerAddress = kMaxPeersPerAddress;
     // Peers in all, pending or joined: byte 0 of a datagram carries the id in
     // seven bits.
     static constexpr std::size_t kMaxPeerIds = 127;

@@ -56,17 +56,18 @@ TEST(HostTransport, ConnectNeedsARecentJoinOk) {
     EXPECT_EQ(sentTo(host, kClientB), (std::vector<Bytes>{{0x00, 0x00, 0x02}}));
 }
 
-TEST(HostTransport, AtMostFourPendingPeersAnAddress) {
+TEST(HostTransport, PendingPeersOfAnAddressAreBounded) {
     HostTransport host(fixedConfig(32));
-    int accepted = 0;
-    for (std::uint16_t port = 1; port <= 6; ++port) {
+    constexpr std::size_t kMost = HostTransport::kMaxPendingPerAddress;
+    std::size_t accepted = 0;
+    for (std::uint16_t port = 1; port <= kMost + 2; ++port) {
         const Endpoint join{kClientA.address, static_cast<std::uint16_t>(1000 + port)};
         const Endpoint game{kClientA.address, port};
         if (joinAndConnect(host, join, game, port).id != 0)
             ++accepted;
     }
-    EXPECT_EQ(accepted, 4);
-    EXPECT_EQ(host.peerCount(), 4);
+    EXPECT_EQ(accepted, kMost);
+    EXPECT_EQ(host.peerCount(), static_cast<std::int32_t>(kMost));
 }
 
 TEST(HostTransport, LowestFreeIdAndFreshPingStats) {

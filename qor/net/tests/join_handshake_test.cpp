@@ -93,6 +93,28 @@ TEST(JoinHandshake, SixMembersFromOneAddressAreEachAnsweredAndKnownAsOurs) {
     }
 }
 
+// Six players behind one router all connect within the same moment, before
+// any of them is accepted: each is a pending peer for that moment, and none
+// is refused for the others'; the address's peers stay bounded.
+TEST(JoinHandshake, SixPlayersOfOneAddressConnectingAtOnceAreAllLetIn) {
+    HostTransport host(fixedConfig(16));
+    constexpr std::uint32_t kHome = 0x0A000009;
+    std::vector<Connected> pending;
+    for (std::uint16_t i = 0; i < HostTransport::kMaxPeersPerAddress + 1; ++i) {
+        const Endpoint lobby{kHome, static_cast<std::uint16_t>(50000 + 2 * i)};
+        const Endpoint game{kHome, static_cast<std::uint16_t>(50001 + 2 * i)};
+        pending.push_back(joinAndConnect(host, lobby, game, 100));
+    }
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_NE(pending[i].id, 0) << "player " << i;
+        ASSERT_NE(host.peer(pending[i].id), nullptr);
+        EXPECT_TRUE(host.peer(pending[i].id)->pending);
+    }
+    // Past the address's peers, the next is refused.
+    EXPECT_EQ(pending.back().id, 0);
+    EXPECT_EQ(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPeersPerAddress));
+}
+
 // A stranger on the players' address sends twenty hellos a second from his
 // socket: he uses up his own answers, not theirs, and every player who joins
 // meanwhile is answered and known as a client of this system. A socket's
