@@ -1926,17 +1926,25 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     exit.version = 60;
     exit.data = kindData(parsed, qor::map::xfer::Exit{}, 60, exit);
     screenWall(map, kCellX + 3, kCellY + 2, -1);
-    // The creatures wait inside the walls at the room's far sides, out of
-    // sight of where the party arrives (a stage's players stand at its start
-    // while the stage's page shows), and wake as a player comes within their
-    // sight. Each stands over 200 from the start, so that a player set down
-    // at a clear spot up to 60 beside it is still beyond their 140 of sight.
-    const std::array<std::pair<float, float>, 4> spots{
-        {{cx + 30, cy - 208}, {cx + 30, cy + 208}, {cx - 208, cy - 30}, {cx - 208, cy + 30}}};
+    // The creatures wait inside the walls at the room's far sides, each over
+    // 200 from the start, so that none stands where the party arrives (a
+    // player set down at a clear spot up to 60 beside the start is still far
+    // from them). A creature that is not alert sees only what lies before
+    // it, so each looks into the room, the way the party comes: facing the
+    // wall behind it, it never saw a player who came up to it.
+    struct Spot {
+        float x, y;
+        std::array<std::int32_t, 2> facing;
+    };
+    const std::array<Spot, 4> spots{{{cx + 30, cy - 208, {0, 1}},
+                                     {cx + 30, cy + 208, {0, -1}},
+                                     {cx - 208, cy - 30, {1, 0}},
+                                     {cx - 208, cy + 30, {1, 0}}}};
     for (std::size_t i = 0; i < stage.creatures.size() && i < spots.size(); ++i) {
-        auto& creature = map.addObject(stage.creatures[i], extent++, spots[i].first, spots[i].second);
+        auto& creature = map.addObject(stage.creatures[i], extent++, spots[i].x, spots[i].y);
         creature.version = 64;
         qor::map::xfer::Monster m;
+        m.direction = spots[i].facing;
         m.health = std::string_view(stage.creatures[i]) == "Zombie" ? 30 : 40;
         m.startHealth = 1.0f;
         m.sight = 140;

@@ -7,6 +7,7 @@
 #include "server/host/tests/fixture_folder_host.h"
 
 #include "server/host/quest_exits.h"
+#include "server/world/directions.h"
 
 #include "testdata/player_file_builder.h"
 
@@ -616,6 +617,57 @@ TEST_F(FixtureQuestPlayTest, APartyOfTwoArrivesAtTheSecondStageWholeAndUnhurt) {
         // Nothing reaches him: a player set down beside the start once
         // stood within a corner creature's sight and was bitten.
         EXPECT_EQ(u->health, u->maxHealth) << "untouched in the first five seconds";
+    }
+}
+
+// A stage's creature looks into the room: a player set down before it,
+// within its sight, is seen, and one behind it who strikes it is fought;
+// either way the creature comes at him and bites him within ten seconds,
+// while he stands still.
+TEST_F(FixtureQuestPlayTest, AStagesCreatureComesAtAPlayerItSeesOrWhoStrikesItAndHurtsHim) {
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "struck from behind" : "seen before it");
+        hostTheQuest();
+        TestClient& a = beginTheQuest(0);
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<std::uint32_t> creatures;
+        for (const auto& [id, o] : w().objects)
+            if (!o.deleted && !o.destroyed() && o.monsterData && o.hasClass(object_class::MONSTER))
+                creatures.push_back(o.id);
+        ASSERT_EQ(creatures.size(), 2u) << "the first stage's Wolf and Zombie";
+        for (std::uint32_t id : creatures) {
+            SCOPED_TRACE(id);
+            // Only this one in the room.
+            for (std::uint32_t other : creatures)
+                if (ServerObject* o = w().objectById(other); o && other != id)
+                    w().deleteObject(*o);
+            turn();
+            ServerObject* c = w().objectById(id);
+            ServerObject* u = unitOf(a);
+            ASSERT_NE(c, nullptr);
+            ASSERT_NE(u, nullptr);
+            const DirectionVector f = directionVector(static_cast<std::uint8_t>(c->facing));
+            const float side = behind ? -40.0f : 60.0f;
+            w().teleportObject(*u, w().frame, c->x + f.x * side, c->y + f.y * side);
+            turn();
+            u->health = u->maxHealth;
+            if (behind) {
+                // It saw the party at the start: it forgets him first.
+                c->monsterData->seenCount = 0;
+                c->monsterData->enemy = 0;
+                Fight ctx = host->simulation().fight(w().frame);
+                w().damage(ctx, *c, u, 0, 5, 0);
+            }
+            bool hurt = false;
+            for (int i = 0; i < 300 && !hurt; ++i) {
+                turn();
+                hurt = unitOf(a) && unitOf(a)->health < unitOf(a)->maxHealth;
+            }
+            EXPECT_TRUE(hurt) << "the creature came at him and bit him";
+            break;
+        }
+        if (HasFailure())
+            return;
     }
 }
 
