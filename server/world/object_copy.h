@@ -1,9 +1,9 @@
 #pragma once
 
-// Objects entering a world as copies or moved from another store. A copy of
-// a ServerObject is full and independent (its owned records are copied,
-// its map record and a generator's creature templates are shared); what
-// the world counts about its objects is raised when one enters it.
+// Objects entering a world moved from another store (or as copies: a copy of
+// a ServerObject is full and independent, its owned records copied, its map
+// record and a generator's creature templates shared): what the world
+// counts about its objects is raised when one enters it.
 
 #include <cstdint>
 
@@ -16,9 +16,5 @@ class World;
 // count when it is marked deleted, and the generations of the cached player,
 // sentry and ball lists when it has such a record.
 void noteArrival(World& world, const ServerObject& object);
-
-// A copy of `source` entered into the world under a fresh id, queued for the
-// grid like a created object; the counters are raised as for any arrival.
-ServerObject& enterCopy(World& world, const ServerObject& source);
 
 } // namespace qor::server

@@ -10,6 +10,21 @@
 namespace qor::server {
 namespace {
 
+// A copy of `source` entered into the world under a fresh id, queued for the
+// grid like a created object; the counters are raised as for any arrival.
+ServerObject& enterCopy(World& world, const ServerObject& source) {
+    ServerObject copy = source;
+    copy.id = world.newObjectId();
+    copy.gridEntry = 0;
+    copy.unplaced = 1;
+    noteArrival(world, copy);
+    const std::uint32_t id = copy.id;
+    ServerObject& stored = *world.objectSlot(id).first;
+    stored = std::move(copy);
+    world.newObjectIds.push_back(id);
+    return stored;
+}
+
 class ObjectCopyTest : public ::testing::Test {
 protected:
     qor::things::ThingDb things = test::makeThings();
