@@ -98,6 +98,11 @@ GameHost::GameHost(const qor::things::ThingDb& things, const std::filesystem::pa
     sim_.nextMapWork = [this] { loadNextMap(); };
     sim_.frameStart = [this] { onWorldFrame(); };
     sim_.questPlayerHook = [this](Fight& ctx, ServerObject& player) { sendCharacterSave(ctx, player); };
+    sim_.hostsOwnPlayer = [this](const ServerObject& unit) {
+        const std::optional<std::uint8_t> peer = frontEndPeer();
+        const auto it = peer ? clients.find(*peer) : clients.end();
+        return it != clients.end() && it->second.objectId == unit.id;
+    };
     sim_.idlePlayerHook = [this](Fight& ctx, ServerObject& player) { dismissPlayer(ctx, player); };
     soloSaveSeams_ = std::make_unique<SoloSaveSeams>(sim_);
     if (options.solo && !options.saveFolder.empty()) {

@@ -109,9 +109,14 @@ void Simulation::endFrame() {
                 } else {
                     w.queueMessage({0xE4, 1, 1}, 1, 0);
                 }
+                // Everyone but the host's own player is kept from harm until
+                // he first acts. The host's client is ready first, so this
+                // would replace his arrival's few seconds with a protection
+                // that lasts as long as he only walks.
                 if ((w.flags & (world_flag::Arena | world_flag::ChatMap)) == world_flag::Arena)
                     for (auto& [id, o] : w.objects)
-                        if (o.playerData && o.playerData->slot != hostSlot && !(o.playerData->inputLock & 1))
+                        if (o.playerData && o.playerData->slot != hostSlot && !(o.playerData->inputLock & 1) &&
+                            !(hostsOwnPlayer && hostsOwnPlayer(o)))
                             w.enchant(o, invulnerable, 0, 5);
             }
             // Each flag is cleared before its event, so a failing script

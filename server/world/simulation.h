@@ -110,6 +110,9 @@ public:
     PlayerAnimationTable playerAnimations;
     std::vector<QuestRecord> questRecords;
     std::function<void(Fight&, ServerObject&)> questPlayerHook, idlePlayerHook;
+    // Whether a unit is the host's own player: outside solo games his slot
+    // is his connection's like anyone's, so the host says which one is his.
+    std::function<bool(const ServerObject&)> hostsOwnPlayer;
     std::function<bool(const std::string&, ServerObject*)> saveHook;
     HostClient* hostClient = nullptr;
     ModeHooks* modeHooks = nullptr;

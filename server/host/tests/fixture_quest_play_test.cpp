@@ -671,5 +671,46 @@ TEST_F(FixtureQuestPlayTest, AStagesCreatureComesAtAPlayerItSeesOrWhoStrikesItAn
     }
 }
 
+// The host's own player, whose client is ready before the stage's start,
+// is kept from harm for his arrival's few seconds only, as a guest is:
+// after them the stage's creature that comes up to him bites him.
+TEST_F(FixtureQuestPlayTest, TheHostsOwnPlayerIsHurtOnceHisArrivalsProtectionIsOver) {
+    for (const std::uint8_t playerClass : {std::uint8_t{0}, std::uint8_t{2}}) {
+        SCOPED_TRACE(testing::Message() << "class " << int(playerClass));
+        hostTheQuest();
+        TestClient& a = join(u"Hosty", playerClass);
+        host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+        arrive(a);
+        host->runCommand("execrul OTQuest.rul", 0);
+        // The host's own client has the stage loaded at once: its ready
+        // is there as the host loads the map, before the stage begins.
+        for (int i = 0; i < 60 && w().mapName == "So_Druid.map"; ++i) {
+            a.send({0xAD});
+            a.send({0xC0});
+            turn();
+        }
+        ASSERT_NE(w().mapName, "So_Druid.map");
+        turns(160);
+        ServerObject* u = unitOf(a);
+        ASSERT_NE(u, nullptr);
+        EXPECT_FALSE(u->enchantments & (1u << 23)) << "invulnerable past his arrival";
+        ServerObject* c = nullptr;
+        for (auto& [id, o] : w().objects)
+            if (!o.deleted && !o.destroyed() && o.monsterData && o.hasClass(object_class::MONSTER))
+                c = &o;
+        ASSERT_NE(c, nullptr);
+        const DirectionVector f = directionVector(static_cast<std::uint8_t>(c->facing));
+        w().teleportObject(*u, w().frame, c->x + f.x * 60.0f, c->y + f.y * 60.0f);
+        turn();
+        u->health = u->maxHealth;
+        bool hurt = false;
+        for (int i = 0; i < 300 && !hurt; ++i) {
+            turn();
+            hurt = unitOf(a) && unitOf(a)->health < unitOf(a)->maxHealth;
+        }
+        EXPECT_TRUE(hurt) << "the creature came at him and bit him";
+    }
+}
+
 } // namespace
 } // namespace qor::server::test
