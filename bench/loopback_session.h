@@ -11,6 +11,7 @@
 #include "mapedit/session/session_packets.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/session/live_session.h"
+#include "server/host/tests/host_fixture.h"
 
 #include "qor/tables/game_data.h"
 #include "testdata/temp_folder.h"
@@ -29,26 +30,6 @@ namespace qor::bench::loopback {
 
 using Clock = std::chrono::steady_clock;
 namespace mapedit = qor::mapedit;
-
-inline constexpr const char* kGameData = R"(
-WarriorMaxHealth = 150
-WarriorMaxMana = 0
-WarriorMaxStrength = 125
-WarriorMaxSpeed = 60000
-WizardMaxHealth = 75
-WizardMaxMana = 150
-WizardMaxStrength = 45
-WizardMaxSpeed = 60000
-ConjurerMaxHealth = 100
-ConjurerMaxMana = 125
-ConjurerMaxStrength = 80
-ConjurerMaxSpeed = 60000
-BaseHealth = 50
-BaseMana = 20
-BaseStrength = 30
-BaseSpeed = 60000
-XPTable = 0 0 100 300 700 1500 3000 6000 12000 24000 48000
-)";
 
 inline double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -106,7 +87,7 @@ struct Member {
 struct LoopbackSession {
     std::filesystem::path maps = qor::bench::mapsFolderWithFullMap("round-trip/maps", "Workbench");
     std::filesystem::path dataFolder = maps.parent_path();
-    qor::things::GameData gameData{kGameData};
+    qor::things::GameData gameData{qor::server::test::kHostGameData};
     qor::testdata::TempFolder emptyGame{"qor-round-trip-empty"};
     std::unique_ptr<qorsdl::LocalHost> host;
     std::string address;
