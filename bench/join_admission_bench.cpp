@@ -9,6 +9,7 @@
 // the pong.
 
 #include "qor/net/host_transport.h"
+#include "qor/net/tests/host_transport_test_access.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ Bytes tryJoinDatagram() {
 // Fills the measurement table from fresh addresses that echo the cookie.
 void fillMeasurements(HostTransport& host, std::int32_t now) {
     const Bytes request = tryJoinDatagram();
-    for (std::uint32_t n = 0; host.joinPings().size() < HostTransport::kMaxJoinPings; ++n) {
+    for (std::uint32_t n = 0; HostTransportTestAccess::joinPings(host).size() < HostTransport::kMaxJoinPings; ++n) {
         const Endpoint from{0x0B000000 + n, 5000};
         host.receive(from, request.data(), request.size(), now);
         for (auto& o : host.takeOutgoing()) {
@@ -74,7 +75,7 @@ void BM_ForgedPongsBesideFullMeasurements(benchmark::State& state) {
         ++pongs;
     }
     state.SetItemsProcessed(pongs);
-    state.counters["measurements"] = static_cast<double>(host.joinPings().size());
+    state.counters["measurements"] = static_cast<double>(HostTransportTestAccess::joinPings(host).size());
     state.counters["bytes_sent_to_forgers"] = static_cast<double>(sentBytes);
 }
 BENCHMARK(BM_ForgedPongsBesideFullMeasurements);
@@ -94,7 +95,7 @@ void BM_TickWithFullMeasurements(benchmark::State& state) {
         host.tick(now);
         benchmark::DoNotOptimize(host.takeOutgoing());
     }
-    state.counters["measurements"] = static_cast<double>(host.joinPings().size());
+    state.counters["measurements"] = static_cast<double>(HostTransportTestAccess::joinPings(host).size());
 }
 BENCHMARK(BM_TickWithFullMeasurements);
 

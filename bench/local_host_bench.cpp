@@ -5,6 +5,7 @@
 // queued; and the host thread's own work a step beside the game host's
 // frame. Wall-clock times: the figures are latencies between two threads.
 
+#include "qor/core/program_log.h"
 #include "qorsdl/src/host/local_host.h"
 
 #include "server/world/world.h"
@@ -28,6 +29,15 @@
 #include <thread>
 #include <vector>
 
+namespace qorsdl {
+// What the host thread's steps cost, as the benchmarks read it.
+struct LocalHostTestAccess {
+    static LocalHost::StepTimes stepTimes(const LocalHost& host) {
+        return {host.steps_.load(), host.stepNs_.load(), host.frameNs_.load()};
+    }
+};
+} // namespace qorsdl
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -48,7 +58,7 @@ struct CrowdedHost {
 
     explicit CrowdedHost(int creatures = 500) {
         qor::testdata::installTestKeyTable();
-        qorsdl::setHostLog([](const std::string&) {});
+        qor::setProgramLog([](const std::string&) {});
         qor::testdata::MapBuilder m;
         for (std::uint8_t x = 0; x < 120; ++x)
             for (std::uint8_t y = 0; y < 120; ++y)
@@ -102,7 +112,7 @@ void BM_LocalHostLockGameWait(benchmark::State& state) {
     std::vector<double> us;
     auto worldFrame = [&] { return crowd.host->withGame([](qor::server::GameHost& g) { return g.world().frame; }); };
     const std::uint32_t firstFrame = worldFrame();
-    const auto firstTimes = crowd.host->stepTimes();
+    const auto firstTimes = qorsdl::LocalHostTestAccess::stepTimes(*crowd.host);
     for (auto _ : state) {
         const auto began = Clock::now();
         const bool locked = crowd.host->lockGame();
@@ -112,7 +122,7 @@ void BM_LocalHostLockGameWait(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::microseconds(700));
     }
     report(state, us);
-    auto t = crowd.host->stepTimes();
+    auto t = qorsdl::LocalHostTestAccess::stepTimes(*crowd.host);
     t.steps -= firstTimes.steps;
     t.stepNs -= firstTimes.stepNs;
     t.frameNs -= firstTimes.frameNs;
@@ -155,7 +165,7 @@ void BM_IdleHostCpuPerFrame(benchmark::State& state) {
         return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + static_cast<std::uint64_t>(t.tv_nsec);
     };
     std::uint64_t cpu = 0, frames = 0, wakeups = 0;
-    const auto firstTimes = quiet.host->stepTimes();
+    const auto firstTimes = qorsdl::LocalHostTestAccess::stepTimes(*quiet.host);
     for (auto _ : state) {
         const std::uint64_t c0 = cpuNs(), w0 = quiet.host->wakeups();
         const std::uint32_t f0 = worldFrame();
@@ -169,7 +179,7 @@ void BM_IdleHostCpuPerFrame(benchmark::State& state) {
         state.counters["wakeups_per_s"] = static_cast<double>(wakeups) / static_cast<double>(state.iterations());
         state.counters["frames_per_s"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
         state.counters["target_ms"] = 0.05;
-        const auto t = quiet.host->stepTimes();
+        const auto t = qorsdl::LocalHostTestAccess::stepTimes(*quiet.host);
         state.counters["host_frame_ms_per_frame"] =
             static_cast<double>(t.frameNs - firstTimes.frameNs) / 1e6 / static_cast<double>(frames);
         state.counters["host_step_ms_per_frame"] =

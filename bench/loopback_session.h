@@ -9,6 +9,7 @@
 #include "full_map.h"
 #include "mapedit/session/session_client.h"
 #include "mapedit/session/session_packets.h"
+#include "qor/core/program_log.h"
 #include "qorsdl/src/host/local_host.h"
 #include "qorsdl/src/session/live_session.h"
 #include "server/host/tests/host_fixture.h"
@@ -95,7 +96,7 @@ struct LoopbackSession {
 
     LoopbackSession() {
         qor::testdata::installTestKeyTable();
-        qorsdl::setHostLog([](const std::string&) {});
+        qor::setProgramLog([](const std::string&) {});
         const qor::bench::FullMap& m = qor::bench::fullMap();
         qorsdl::HostSettings s;
         s.map = "Workbench";
@@ -118,7 +119,7 @@ struct LoopbackSession {
         members.clear();
         qorsdl::LocalHost::finish(host);
         qorsdl::LocalHost::shutdown(2000);
-        qorsdl::setHostLog({});
+        qor::setProgramLog({});
     }
     void pump() {
         host->pump();

@@ -31,6 +31,9 @@ std::vector<std::uint8_t> connectionlessDatagram(std::uint8_t tag, std::uint8_t 
 // datagram with its sender and the time, calls tick once a frame, and takes
 // the datagrams to send and the events that arrived.
 class HostTransport {
+    // The tests and benchmarks read the hellos kept and the join measurements.
+    friend struct HostTransportTestAccess;
+
 public:
     struct Config {
         std::int32_t maxPeers = 32;
@@ -229,13 +232,11 @@ public:
     // 300 frames, and joined peers silent for more than kSilentPeerFrames
     // (each reported as gone, event Closed with the byte 0x22).
     void dropStalePending();
-    std::size_t rememberedHellos() const { return hellos_.size(); }
 
     // The handshake (join datagrams of endpoints that are no peer).
     void handleConnectionless(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
     void handleConnect(const Endpoint& from, const std::uint8_t* d, std::size_t length, std::int32_t now);
     void tickJoinPings(std::int32_t now);
-    const EndpointTable<JoinPing>& joinPings() const { return joinPings_; }
 
     // Admission settings, written by the game host.
     bool allowListOnly = false;

@@ -214,11 +214,6 @@ void Audio::callback(int bytes) {
     }
 }
 
-std::size_t Audio::capturedSamples() {
-    std::lock_guard lock(captureMutex_);
-    return captured_.size();
-}
-
 void Audio::setCapture(const std::filesystem::path& path) {
     std::lock_guard lock(captureMutex_);
     capturePath_ = path;

@@ -132,13 +132,13 @@ public:
 
     std::uint32_t rate() const { return rate_; }
     qor::audio::Mixer& mixer() { return mixer_; }
-    qor::audio::SoundPlayer& soundPlayer() { return player_; }
     qor::audio::MusicPlayer& musicPlayer() { return music_; }
     qor::audio::DialogPlayer& dialogPlayer() { return dialog_; }
     const qor::audio::SoundEventTable& soundEvents() const { return events_; }
-    std::size_t capturedSamples();
 
 private:
+    // The tests read the samples captured and the sound player's state.
+    friend struct AudioTestAccess;
     Audio(SDL_AudioStream* stream, std::uint32_t rate, qor::audio::AudioBag bag, const qor::things::ThingDb& db,
           const std::filesystem::path& gameFolder, const std::vector<std::filesystem::path>& packFolders);
     void callback(int bytes);

@@ -8,10 +8,20 @@
 #include "testdata/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
 #include <string>
 #include <thread>
 
 namespace qorsdl {
+
+struct AudioTestAccess {
+    static std::size_t capturedSamples(Audio& audio) {
+        std::lock_guard lock(audio.captureMutex_);
+        return audio.captured_.size();
+    }
+    static qor::audio::SoundPlayer& soundPlayer(Audio& audio) { return audio.player_; }
+};
+
 namespace {
 
 std::uint32_t get32(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -102,7 +112,7 @@ TEST_F(AudioTest, PlaysAndCapturesToAWaveFile) {
     audio->setCapture(capture);
     audio->playNamed("chainpull", 100);
     audio->update();
-    for (int i = 0; i < 100 && audio->capturedSamples() < 4096; ++i) {
+    for (int i = 0; i < 100 && AudioTestAccess::capturedSamples(*audio) < 4096; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         audio->update();
     }
@@ -132,7 +142,7 @@ TEST_F(AudioTest, APacksAudioFolderReplacesTheBagsSample) {
     audio->setCapture(capture);
     audio->playNamed("chainpull", 100);
     audio->update();
-    for (int i = 0; i < 100 && audio->capturedSamples() < 4096; ++i) {
+    for (int i = 0; i < 100 && AudioTestAccess::capturedSamples(*audio) < 4096; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         audio->update();
     }
@@ -182,7 +192,7 @@ TEST_F(AudioTest, CuesRunInOrderAndFarOrExcessCuesAreDropped) {
     audio->cue(1);
     EXPECT_EQ(audio->musicPlayer().request().track, 25);
     EXPECT_EQ(audio->musicPlayer().savedCount, 1);
-    EXPECT_TRUE(audio->soundPlayer().instances().empty());
+    EXPECT_TRUE(AudioTestAccess::soundPlayer(*audio).instances().empty());
 }
 
 TEST_F(AudioTest, ObjectLoopsRankAndFade) {
@@ -279,7 +289,7 @@ TEST_F(AudioTest, PcmSoundsMoviesAndQuiet) {
     qor::config::Config cfg;
     cfg.set("FXVolume", "0");
     audio->setVolumes(cfg);
-    EXPECT_EQ(audio->soundPlayer().stage(0).volume.value(), 0);
+    EXPECT_EQ(AudioTestAccess::soundPlayer(*audio).stage(0).volume.value(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "qor/net/client_connection.h"
 #include "qor/net/host_transport.h"
+#include "qor/net/tests/host_transport_test_access.h"
 #include "qor/net/xfer_channel.h"
 
 #include "host_harness.h"
@@ -37,13 +38,13 @@ TEST(HostilePeers, HellosAreBoundedInAllAndPerAddress) {
     for (std::uint32_t n = 0; n < 10000; ++n, ++now)
         receive(host, forged(n), hello, now);
     host.takeOutgoing();
-    EXPECT_LE(host.rememberedHellos(), HostTransport::kMaxHellos);
+    EXPECT_LE(HostTransportTestAccess::rememberedHellos(host), HostTransport::kMaxHellos);
 
     // One address, many ports: only the newest few are kept.
     for (std::uint16_t port = 1; port <= 100; ++port)
         receive(host, Endpoint{0x0C000001, port}, hello, now + port * 300);
     now += 100 * 300 + 1;
-    EXPECT_LE(host.rememberedHellos(), HostTransport::kMaxHellos);
+    EXPECT_LE(HostTransportTestAccess::rememberedHellos(host), HostTransport::kMaxHellos);
 
     // A real client's hello still counts when it joins right after.
     const Endpoint real{0x0D000001, 7000};

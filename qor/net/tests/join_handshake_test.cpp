@@ -1,4 +1,5 @@
 #include "qor/net/host_transport.h"
+#include "qor/net/tests/host_transport_test_access.h"
 
 #include "host_harness.h"
 
@@ -408,7 +409,7 @@ TEST(JoinHandshake, RoundTripMeasurement) {
     lossy.host.maxPing = 200;
     lossy.run(20, {{1, 1}, {3, 1}, {5, 1}, {7, 1}});
     EXPECT_EQ(lossy.answers, std::vector<Bytes>{refusal(0, 1)});
-    EXPECT_TRUE(lossy.host.joinPings().empty());
+    EXPECT_TRUE(HostTransportTestAccess::joinPings(lossy.host).empty());
 
     // A lost ping is asked again, and its wait is not a round trip: three
     // lost (one of them twice) still let in a client whose answers take
@@ -422,7 +423,7 @@ TEST(JoinHandshake, RoundTripMeasurement) {
     EXPECT_EQ(again.sent[0], 2);
     EXPECT_EQ(again.sent[4], 3);
     EXPECT_EQ(again.sent[9], 1);
-    EXPECT_TRUE(again.host.joinPings().empty());
+    EXPECT_TRUE(HostTransportTestAccess::joinPings(again.host).empty());
 
     // Limits turned off while a client is measured: its measurement ends
     // with a JOIN_OK, not with lost pings.
@@ -462,7 +463,7 @@ TEST(JoinHandshake, RoundTripMeasurement) {
     EXPECT_EQ(ping, joinOk(0));
     receive(host, kClientA, pongFor(cookie[0]), 2600);
     EXPECT_EQ(sentTo(host, kClientA), std::vector<Bytes>{joinOk(0)});
-    EXPECT_TRUE(host.joinPings().empty());
+    EXPECT_TRUE(HostTransportTestAccess::joinPings(host).empty());
     const auto connects = [&](const Endpoint& from) {
         receive(host, from, Bytes{0xFF, 0x00, 0x00}, 2700);
         const std::vector<Bytes> out = sentTo(host, from);
@@ -487,10 +488,10 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     // A measurement starts with the echo of the join's cookie; a repeated
     // join and echo leave the running one as it is.
     answersEchoing(host, kClientA, tryJoin(), 0, 1);
-    const std::uint32_t first = host.joinPings().find(kClientA)->value.value;
+    const std::uint32_t first = HostTransportTestAccess::joinPings(host).find(kClientA)->value.value;
     answersEchoing(host, kClientA, tryJoin(), 1, 1);
-    EXPECT_EQ(host.joinPings().size(), 1u);
-    EXPECT_EQ(host.joinPings().find(kClientA)->value.value, first);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).size(), 1u);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).find(kClientA)->value.value, first);
 
     // One address's share: each new port's ping takes the place of the
     // lowest standing of the address, here the oldest that never answered.
@@ -513,10 +514,10 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
         EXPECT_EQ(out.back().bytes[3], 0);
         firstPings[port] = out.back().bytes;
     }
-    EXPECT_EQ(host.joinPings().size(), 1 + HostTransport::kMaxJoinPingsPerAddress);
-    EXPECT_EQ(host.joinPings().find({one, 6})->value.tag, 6);
-    EXPECT_EQ(host.joinPings().find({one, 1}), nullptr);
-    EXPECT_EQ(host.joinPings().find({one, 2}), nullptr);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).size(), 1 + HostTransport::kMaxJoinPingsPerAddress);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).find({one, 6})->value.tag, 6);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).find({one, 1}), nullptr);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).find({one, 2}), nullptr);
     // Port 2 answers after all: its series goes on from the echo, measured
     // from its start, and is kept again in the place of port 3.
     receive(host, {one, 2}, pongFor(firstPings[2]), 40);
@@ -524,13 +525,13 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0][2], 0x10);
     EXPECT_EQ(second[0][3], 1);
-    EXPECT_EQ(host.joinPings().find({one, 2})->value.pace, 38);
-    EXPECT_EQ(host.joinPings().find({one, 3}), nullptr);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).find({one, 2})->value.pace, 38);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).find({one, 3}), nullptr);
 
     // Local programs (loopback) are not held to the per-address bound.
     for (std::uint16_t port = 1; port <= 8; ++port)
         answersEchoing(host, {0x7F000001, port}, tryJoin(), 3, 1);
-    EXPECT_EQ(host.joinPings().size(), 1 + HostTransport::kMaxJoinPingsPerAddress + 8);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).size(), 1 + HostTransport::kMaxJoinPingsPerAddress + 8);
 
     // The table in all: full of fresh addresses, a newcomer is measured in
     // the place of the oldest that never answered.
@@ -538,21 +539,21 @@ TEST(JoinHandshake, OneMeasurementAnEndpointAndNoneUnmeasured) {
     many.maxPingOn = true;
     for (std::uint32_t a = 1; a <= HostTransport::kMaxJoinPings; ++a)
         answersEchoing(many, {a, 1}, tryJoin(), static_cast<std::int32_t>(a / 1024), 1);
-    EXPECT_EQ(many.joinPings().size(), HostTransport::kMaxJoinPings);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(many).size(), HostTransport::kMaxJoinPings);
     const std::vector<Bytes> answers = answersEchoing(many, kClientB, tryJoin(6), 100, 1);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0][2], 0x10); // measured, not let in
-    EXPECT_EQ(many.joinPings().size(), HostTransport::kMaxJoinPings);
-    EXPECT_EQ(many.joinPings().find({1, 1}), nullptr);
-    EXPECT_NE(many.joinPings().find({2, 1}), nullptr);
-    EXPECT_NE(many.joinPings().find(kClientB), nullptr);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(many).size(), HostTransport::kMaxJoinPings);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(many).find({1, 1}), nullptr);
+    EXPECT_NE(HostTransportTestAccess::joinPings(many).find({2, 1}), nullptr);
+    EXPECT_NE(HostTransportTestAccess::joinPings(many).find(kClientB), nullptr);
 
     // Join requests nobody echoes start none.
     HostTransport forged(fixedConfig());
     forged.maxPingOn = true;
     for (std::uint32_t a = 1; a < 100; ++a)
         receive(forged, {a, 1}, tryJoin(), 2);
-    EXPECT_TRUE(forged.joinPings().empty());
+    EXPECT_TRUE(HostTransportTestAccess::joinPings(forged).empty());
 }
 
 // What a measured ping's echo must be to go on: the last ping's, from its
@@ -593,7 +594,7 @@ TEST(JoinHandshake, OnlyTheEchoOfAPingGoesOn) {
         std::int32_t now = 0;
         // The ping the host sent last, rebuilt from its record.
         const auto last = [&] {
-            const HostTransport::JoinPing& p = host.joinPings().find(client)->value;
+            const HostTransport::JoinPing& p = HostTransportTestAccess::joinPings(host).find(client)->value;
             return Bytes{0x00,
                          p.tag,
                          0x10,
@@ -615,7 +616,7 @@ TEST(JoinHandshake, OnlyTheEchoOfAPingGoesOn) {
             // Four ports of the address answering at once push it out.
             for (std::uint16_t port = 10; port < 14; ++port)
                 answersEchoing(host, {client.address, port}, tryJoin(), now, 2);
-            ASSERT_EQ(host.joinPings().find(client), nullptr);
+            ASSERT_EQ(HostTransportTestAccess::joinPings(host).find(client), nullptr);
         }
         Bytes pong = pongFor(ping);
         c.change(pong);
@@ -625,7 +626,7 @@ TEST(JoinHandshake, OnlyTheEchoOfAPingGoesOn) {
             ASSERT_EQ(out.size(), 1u);
             EXPECT_EQ(out[0][2], 0x10);
             EXPECT_EQ(out[0][3], 3);
-            EXPECT_EQ(host.joinPings().find(c.from)->value.pace, (200 + c.after) / 3);
+            EXPECT_EQ(HostTransportTestAccess::joinPings(host).find(c.from)->value.pace, (200 + c.after) / 3);
         } else {
             EXPECT_TRUE(out.empty());
         }
@@ -636,7 +637,7 @@ TEST(JoinHandshake, OnlyTheEchoOfAPingGoesOn) {
     HostTransport host(fixedConfig());
     host.maxPingOn = true;
     answersEchoing(host, client, tryJoin(), 0, 1);
-    const HostTransport::JoinPing lost = host.joinPings().find(client)->value;
+    const HostTransport::JoinPing lost = HostTransportTestAccess::joinPings(host).find(client)->value;
     host.tick(HostTransport::kJoinPingWaitMs + 1);
     const std::vector<Bytes> copy = sentTo(host, client);
     ASSERT_EQ(copy.size(), 1u);
@@ -655,7 +656,7 @@ TEST(JoinHandshake, OnlyTheEchoOfAPingGoesOn) {
     const std::vector<Bytes> next = sentTo(host, client);
     ASSERT_EQ(next.size(), 1u);
     EXPECT_EQ(next[0][3], 1);
-    EXPECT_EQ(host.joinPings().find(client)->value.pace, 59);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).find(client)->value.pace, 59);
 }
 
 // The host keeps a measurement's last ping only to ask it again: who gives
@@ -685,17 +686,17 @@ TEST(JoinHandshake, AMeasurementGoesOnWhateverTheTableHolds) {
     firstPing(never, 1900);
     host.takeOutgoing();
     host.tick(HostTransport::kJoinPingWaitMs + 1); // asks `again`'s ping 1 again
-    EXPECT_EQ(host.joinPings().find(again)->value.count, 1);
+    EXPECT_EQ(HostTransportTestAccess::joinPings(host).find(again)->value.count, 1);
     EXPECT_EQ(sentTo(host, again).size(), 1u);
     std::uint32_t sender = 0;
     const auto fast = [&](std::int32_t now) { answersEchoing(host, {0x0B000000 + sender++, 1}, tryJoin(), now, 2); };
-    while (host.joinPings().size() < HostTransport::kMaxJoinPings)
+    while (HostTransportTestAccess::joinPings(host).size() < HostTransport::kMaxJoinPings)
         fast(2010);
     const Endpoint order[] = {again, never, slow, client};
     for (std::size_t i = 0; i < 4; ++i) {
         fast(2020);
         for (std::size_t j = 0; j < 4; ++j)
-            EXPECT_EQ(host.joinPings().find(order[j]) != nullptr, j > i) << i << " " << j;
+            EXPECT_EQ(HostTransportTestAccess::joinPings(host).find(order[j]) != nullptr, j > i) << i << " " << j;
     }
 
     // A client answering every ping in 60 ms is pushed out of the table
@@ -717,12 +718,12 @@ TEST(JoinHandshake, AMeasurementGoesOnWhateverTheTableHolds) {
         std::vector<Bytes> left = answersEchoing(crowded, kClientA, tryJoin(), 0, 1);
         ASSERT_EQ(left.size(), 1u);
         Bytes ping = left[0];
-        while (crowded.joinPings().size() < HostTransport::kMaxJoinPings)
+        while (HostTransportTestAccess::joinPings(crowded).size() < HostTransport::kMaxJoinPings)
             fastOne(0);
         std::int32_t now = 0;
         for (int n = 0; n < 10; ++n) {
             fastOne(now);
-            EXPECT_EQ(crowded.joinPings().find(kClientA), nullptr);
+            EXPECT_EQ(HostTransportTestAccess::joinPings(crowded).find(kClientA), nullptr);
             now += 60;
             receive(crowded, kClientA, pongFor(ping), now);
             const std::vector<Bytes> out = sentTo(crowded, kClientA);

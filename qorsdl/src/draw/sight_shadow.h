@@ -50,7 +50,6 @@ public:
     SDL_Texture* texture() const { return texture_; }
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
-    std::uint32_t creations() const { return creations_; }
 
     // A texture of that size, kept or made; null when SDL refuses it (the
     // next call tries again).

@@ -18,10 +18,6 @@
 
 namespace qorsdl {
 
-void setHostLog(std::function<void(const std::string&)> sink) {
-    qor::setProgramLog(std::move(sink));
-}
-
 void hostLog(const std::string& line) {
     qor::programLog(line);
 }

@@ -47,7 +47,6 @@ class ServerMode;
 namespace qorsdl {
 
 // The host's log lines (stderr until a sink is set); any thread.
-void setHostLog(std::function<void(const std::string&)> sink);
 void hostLog(const std::string& line);
 // The host's millisecond tick: the steady clock cut to 32 bits.
 std::uint32_t hostTick();
@@ -160,7 +159,6 @@ public:
         std::uint64_t stepNs = 0;
         std::uint64_t frameNs = 0;
     };
-    StepTimes stepTimes() const { return {steps_.load(), stepNs_.load(), frameNs_.load()}; }
     // How often the host thread has woken: an idle host wakes only for its
     // steps and the datagrams that come.
     std::uint64_t wakeups() const { return wakeups_.load(); }
@@ -203,6 +201,8 @@ public:
 
 private:
     friend class Bridge;
+    // The benchmarks read what the host thread's steps cost.
+    friend struct LocalHostTestAccess;
     struct Entry {
         enum Kind : std::uint8_t { Call = 0, Mark = 1, Sync = 2 };
         std::uint8_t kind = Call;

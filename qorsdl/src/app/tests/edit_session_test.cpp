@@ -2,6 +2,7 @@
 // what the stale check drops, the listed name and the player limit, and the
 // pending edits state reset without a session.
 #include "qorsdl/src/app/edit_session.h"
+#include "qor/core/program_log.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/game_screens.h"
 #include "qorsdl/src/app/live_game.h"
@@ -574,7 +575,7 @@ public:
             LocalHost::finish(app.game.localHost);
         app.game.localHost.reset();
         LocalHost::shutdown(0);
-        setHostLog({});
+        qor::setProgramLog({});
     }
     static qor::mapedit::SessionSetup setup(const std::string& from) {
         qor::mapedit::SessionSetup s;

@@ -1,6 +1,7 @@
 #include "qorsdl/src/app/editor_launch.h"
 #include "mapedit/session/session_messages.h"
 #include "mapedit/session/session_packets.h"
+#include "qor/core/program_log.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/edit_session.h"
@@ -588,7 +589,7 @@ TEST_F(EditorOnApp, TheSessionRowOpensTheHostDialogAndHostStartsTheSessionOnLoop
     LocalHost::finish(app.game.localHost);
     app.game.localHost.reset();
     LocalHost::shutdown(0);
-    setHostLog({});
+    qor::setProgramLog({});
 }
 
 // The command line's session is hosted the way the Host dialog hosts one: a
@@ -629,7 +630,7 @@ TEST_F(EditorOnApp, TheCommandLineHostsItsSessionAsTheDialogDoes) {
     LocalHost::finish(app.game.localHost);
     app.game.localHost.reset();
     LocalHost::shutdown(0);
-    setHostLog({});
+    qor::setProgramLog({});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // command line hosts it: the right button held toward a wall, into a corner
 // and at a barrel, the unit stops there, on the host, in the client's
 // replica and in the predicted view the camera follows.
+#include "qor/core/program_log.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
@@ -58,7 +59,7 @@ public:
             LocalHost::finish(app.game.localHost);
         app.game.localHost.reset();
         LocalHost::shutdown(0);
-        setHostLog({});
+        qor::setProgramLog({});
     }
 
     // Hosts the map as "--host <map>" (or "--solo") does and waits for the

@@ -2,6 +2,7 @@
 // on the loopback address, joined by the App's own live session.
 
 #include "qorsdl/src/app/hosting_services.h"
+#include "qor/core/program_log.h"
 #include "qorsdl/src/app/launchers.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/live_join.h"
@@ -38,7 +39,7 @@ class HostingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { qor::testdata::installTestKeyTable(); }
     HostingTest() {
-        setHostLog([this](const std::string& line) { hostLines.push_back(line); });
+        qor::setProgramLog([this](const std::string& line) { hostLines.push_back(line); });
         app.process.things = qor::server::test::makeHostThings();
         app.process.gameData = qor::things::GameData{qor::server::test::kHostGameData};
         app.process.gameDir = folder.path();
@@ -57,7 +58,7 @@ protected:
             LocalHost::finish(app.game.localHost);
         app.game.localHost.reset();
         LocalHost::shutdown(0);
-        setHostLog({});
+        qor::setProgramLog({});
     }
     HostSettings settings(std::uint16_t port = 0) {
         HostSettings s = test::loopbackHost("arena");

@@ -2,6 +2,7 @@
 // through the event callback moving the unit, joins refused and players
 // kicked, the quit of a quest game, and the tables of events and texts.
 #include "qorsdl/src/app/live_game.h"
+#include "qor/core/program_log.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
@@ -48,7 +49,7 @@ public:
         app.game.localHost.reset();
         other.reset();
         LocalHost::shutdown(0);
-        setHostLog({});
+        qor::setProgramLog({});
     }
 
     // One frame's game work; the live step's result.

@@ -2,6 +2,7 @@
 // one in process, the player put where the editor asked, the Map panel's
 // view; and private tests: the child's command line and a real child.
 #include "qorsdl/src/app/play_test.h"
+#include "qor/core/program_log.h"
 #include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_launch.h"
 #include "qorsdl/src/app/hosting_services.h"
@@ -168,7 +169,7 @@ public:
         if (app.editing.playTest)
             endLiveGame(app);
         LocalHost::shutdown(0);
-        setHostLog({});
+        qor::setProgramLog({});
     }
     template <class Done>
     bool frames(Done done) {

@@ -2,6 +2,7 @@
 // process: opened with its key binding, the game type and the map changed
 // through its controls, and the game started; the game host's own settings
 // show the change.
+#include "qor/core/program_log.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/data_loading.h"
@@ -55,7 +56,7 @@ public:
             LocalHost::finish(app.game.localHost);
         app.game.localHost.reset();
         LocalHost::shutdown(0);
-        setHostLog({});
+        qor::setProgramLog({});
     }
 
     // The fixture's Estate under another name, with a map header naming its modes.

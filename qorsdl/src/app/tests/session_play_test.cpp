@@ -3,6 +3,7 @@
 // without waiting on its question; the host plays its session in the Map
 // panel with nothing pending drawn over it; a joiner counts the host's
 // unpublished wall once.
+#include "qor/core/program_log.h"
 #include "qorsdl/src/app/app.h"
 #include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/launch_options.h"
@@ -30,7 +31,7 @@ public:
             LocalHost::finish(app.game.localHost);
         app.game.localHost.reset();
         LocalHost::shutdown(0);
-        setHostLog({});
+        qor::setProgramLog({});
     }
 };
 

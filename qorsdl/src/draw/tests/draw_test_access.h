@@ -9,6 +9,7 @@
 namespace qorsdl {
 
 struct ShadowTextureTestAccess {
+    static std::uint32_t creations(const ShadowTexture& t) { return t.creations_; }
     // How many times the shadow's picture was drawn into the texture.
     static std::uint32_t drawings(const ShadowTexture& t) { return t.drawings_; }
 };

@@ -117,7 +117,7 @@ TEST(SightShadow, TheTextureFollowsTheTargetSize) {
     const std::vector<float> polygon = star();
     drawShadow(t.renderer, shadow, view(polygon));
     drawShadow(t.renderer, shadow, view(polygon));
-    EXPECT_EQ(shadow.creations(), 1u);
+    EXPECT_EQ(ShadowTextureTestAccess::creations(shadow), 1u);
     EXPECT_EQ(shadow.width(), 200);
     // Drawing into a smaller target texture: made again once, then kept.
     SDL_Texture* target = SDL_CreateTexture(t.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, 64, 48);
@@ -128,7 +128,7 @@ TEST(SightShadow, TheTextureFollowsTheTargetSize) {
     EXPECT_EQ(SDL_GetRenderTarget(t.renderer), target);
     SDL_SetRenderTarget(t.renderer, nullptr);
     SDL_DestroyTexture(target);
-    EXPECT_EQ(shadow.creations(), 2u);
+    EXPECT_EQ(ShadowTextureTestAccess::creations(shadow), 2u);
     EXPECT_EQ(shadow.width(), 128);
     EXPECT_EQ(shadow.height(), 96);
 }
@@ -191,7 +191,7 @@ TEST(SightShadow, TheSameShadowIsLaidAgainWithoutDrawingIt) {
         EXPECT_EQ(again(steps[i].in, grey, steps[i].clip), want) << i;
         EXPECT_EQ(ShadowTextureTestAccess::drawings(kept), steps[i].drawings) << i;
     }
-    EXPECT_EQ(kept.creations(), 1u);
+    EXPECT_EQ(ShadowTextureTestAccess::creations(kept), 1u);
 }
 
 TEST(SightShadow, ARefusedTextureIsTriedAgain) {
@@ -201,7 +201,7 @@ TEST(SightShadow, ARefusedTextureIsTriedAgain) {
     EXPECT_EQ(shadow.ensure(t.renderer, 1 << 20, 1 << 20), nullptr);
     EXPECT_EQ(shadow.width(), 0);
     EXPECT_NE(shadow.ensure(t.renderer, 200, 200), nullptr);
-    EXPECT_EQ(shadow.creations(), 1u);
+    EXPECT_EQ(ShadowTextureTestAccess::creations(shadow), 1u);
 }
 
 } // namespace

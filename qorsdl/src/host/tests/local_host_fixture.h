@@ -4,6 +4,7 @@
 // with the project's writers, the host's log caught, and waits bounded in
 // time that pump the host as the program's frame does.
 
+#include "qor/core/program_log.h"
 #include "qorsdl/src/host/host_bridge.h"
 #include "qorsdl/src/host/local_host.h"
 
@@ -80,7 +81,7 @@ public:
     static void SetUpTestSuite() { qor::testdata::installTestKeyTable(); }
 
     LocalHostTest() {
-        setHostLog([this](const std::string& line) {
+        qor::setProgramLog([this](const std::string& line) {
             std::lock_guard lock(logMutex_);
             log_.push_back(line);
             if (qor::loggingScriptLines())
@@ -89,7 +90,7 @@ public:
     }
     ~LocalHostTest() override {
         LocalHost::shutdown(0);
-        setHostLog({});
+        qor::setProgramLog({});
     }
 
     qor::things::ThingDb things = qor::server::test::makeHostThings();
