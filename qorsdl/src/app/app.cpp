@@ -25,11 +25,12 @@ void logLine(const std::string& line) {
     SDL_Log("%s", line.c_str());
 }
 
-void LiveGame::systemMessage(const std::string& text) {
+void LiveGame::systemMessage(const std::string& text, bool inChat) {
     if (text.empty())
         return;
     logLine(fmt::format("system: {}", text));
-    chatLines.add(text, chatTime(process));
+    if (inChat)
+        chatLines.add(text, chatTime(process));
     if (process.console)
         process.console->print(formatStockText(process.randomText("GuiMsg.c:SystemMsg"), {text}), 6);
 }

@@ -20,6 +20,7 @@
 #include "qorsdl/src/draw/thing_art.h"
 #include "qorsdl/src/gui/window.h"
 #include "qorsdl/src/live/world_queries.h"
+#include "qorsdl/src/screens/quest_windows.h"
 
 #include <fmt/format.h>
 
@@ -202,8 +203,13 @@ void serverMessageText(LiveGame& game, std::span<const std::uint8_t> message) {
     const ServerTextSources sources = serverTextSources(game);
     const ServerText shown = code == 0xA9 ? informText(message.data(), message.size(), sources)
                                           : gauntletText(message.data(), message.size(), sources);
+    // A quest game over's penalty is said in the game-over window that
+    // opens with it: over the world the chat lines would lie under it.
+    const bool inWindow = shown.penalty.any() && game.questWindows && game.questWindows->saysPenalty();
+    if (inWindow)
+        game.questWindows->notePenalty(shown.penalty);
     for (const std::string& line : shown.lines)
-        game.systemMessage(line);
+        game.systemMessage(line, !inWindow);
     if (shown.sound != 0)
         game.process.playSound(static_cast<std::uint32_t>(shown.sound), 100);
     if (shown.dialog && game.cinematics)

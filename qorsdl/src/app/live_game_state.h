@@ -300,8 +300,9 @@ struct LiveGame {
     // his character first and leaves once the save is in (or on a second
     // quit before then); anywhere else it leaves at once.
     void quitGame();
-    // A line for the player: in the chat lines, and in the console.
-    void systemMessage(const std::string& text);
+    // A line for the player: in the chat lines, and in the console. A line
+    // a window on screen says already goes to the console alone.
+    void systemMessage(const std::string& text, bool inChat = true);
 };
 
 } // namespace qorsdl

@@ -43,6 +43,17 @@ std::string withButtonNames(std::string text, gui::Window* root) {
     return text;
 }
 
+// "A", "A and B", "A, B and C".
+std::string nameList(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
 } // namespace
 
 std::string formatTemplate(std::string_view pattern, const std::vector<std::string>& arguments) {
@@ -126,6 +137,15 @@ QuestWindows::QuestWindows(const gui::Resources& resources, const std::filesyste
                    }));
 }
 
+void QuestWindows::notePenalty(const GameOverPenalty& penalty) {
+    if (penalty.begins)
+        penalty_ = {true, {}, {}};
+    if (!penalty_.begins)
+        return;
+    penalty_.lost.insert(penalty_.lost.end(), penalty.lost.begin(), penalty.lost.end());
+    penalty_.forgotten.insert(penalty_.forgotten.end(), penalty.forgotten.begin(), penalty.forgotten.end());
+}
+
 bool QuestWindows::gameOverShown() const {
     return visible(gameOver_);
 }
@@ -160,7 +180,7 @@ void QuestWindows::update(const Record& record, int clientFrame, bool hosted, st
         setText(gameOver_, kGenerators, line("GGOver.wnd:GeneratorsDestroyed", record.generators));
         setText(gameOver_, kSecrets, line("GGOver.wnd:NumSecretsFound", record.secrets));
         setText(gameOver_, kKills, line("GGOver.wnd:Kills", record.kills));
-        for (std::uint32_t id : {10705u, 10706u, 10711u})
+        for (std::uint32_t id : {kPenalty, kPenaltyLost, kPenaltyForgotten})
             setText(gameOver_, id, {});
         if (titleOverride.present) {
             setText(gameOver_, kTitle, titleOverride.title);
@@ -175,6 +195,16 @@ void QuestWindows::update(const Record& record, int clientFrame, bool hosted, st
         }
     }
     if (gameOverShown()) {
+        // The penalty's names come in messages of their own, after the
+        // game over: the lines follow them as they arrive.
+        setText(gameOver_, kPenalty,
+                penalty_.begins ? "Your extra lives are spent: the quest took half your gold and some of your gear."
+                                : std::string());
+        setText(gameOver_, kPenaltyLost,
+                penalty_.lost.empty() ? std::string() : "You lost " + nameList(penalty_.lost) + ".");
+        setText(gameOver_, kPenaltyForgotten,
+                penalty_.forgotten.empty() ? std::string()
+                                           : "You forgot how to summon " + nameList(penalty_.forgotten) + ".");
         if (hosted) {
             setText(gameOver_, kCountdown, {});
         } else {

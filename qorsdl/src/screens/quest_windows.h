@@ -6,6 +6,7 @@
 // quest record once a frame; the buttons' actions run at the next update.
 
 #include "qorsdl/src/gui/window_set.h"
+#include "qorsdl/src/screens/server_texts.h"
 
 #include <SDL3/SDL.h>
 
@@ -47,6 +48,9 @@ public:
 
     static constexpr std::uint32_t kQuit = 10701, kContinue = 10702, kTitle = 10703, kSecrets = 10707, kKills = 10708,
                                    kMessage = 10709, kGenerators = 10710, kCountdown = 10712, kNoticeClose = 10803;
+    // The window's free lines: what the game over took, what was lost by
+    // name, what was forgotten.
+    static constexpr std::uint32_t kPenalty = 10705, kPenaltyLost = 10706, kPenaltyForgotten = 10711;
     static constexpr int kCountdownFrames = 900;
 
     // A window file that does not load leaves that window out (logged).
@@ -55,6 +59,14 @@ public:
     void update(const Record& record, int clientFrame, bool hosted, std::uint64_t nowMs);
     void draw(SDL_Renderer* renderer, int width, int height);
     bool handleEvent(const SDL_Event& event, int width, int height);
+
+    // What the player's game over took, as the host's messages tell it: a
+    // game over begins a new account, the names lost and forgotten add to
+    // it. The game-over window says it in its free lines while it shows.
+    void notePenalty(const GameOverPenalty& penalty);
+    // Whether a game over's penalty is said in the window: it opens on a
+    // game over (the file loaded, no mode showing its own end instead).
+    bool saysPenalty() const { return gameOver_ != nullptr && !titleOverride.hidden; }
 
     bool shown() const;
     bool gameOverShown() const;
@@ -71,6 +83,7 @@ private:
     int overCount_ = 0;
     int overFrame_ = 0;
     int noticeCount_ = 0;
+    GameOverPenalty penalty_;
     std::vector<std::function<void()>> deferred_;
 };
 

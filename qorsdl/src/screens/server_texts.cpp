@@ -236,6 +236,7 @@ ServerText gauntletText(const std::uint8_t* b, std::size_t length, const ServerT
     if (!b || length < 2 || !sources.text || b[0] != 0xF0)
         return {};
     Composer c{sources, {}};
+    GameOverPenalty& penalty = c.out.penalty;
     const std::uint8_t sub = b[1];
     if (sub >= 30 && sub <= 32) {
         if (length < 5 || !sources.playerName)
@@ -261,12 +262,15 @@ ServerText gauntletText(const std::uint8_t* b, std::size_t length, const ServerT
         // A quest game over takes its penalty at once: the player hears of
         // it as it happens, the spells, skills and beasts by name below.
         c.line("Your extra lives are spent: the quest takes half your gold and some of what you carry and know.");
+        penalty.begins = true;
     } else if (sub >= 17 && sub <= 19 && length >= 4) {
         const std::uint32_t what = static_cast<std::uint32_t>(b[2]) | static_cast<std::uint32_t>(b[3]) << 8;
         const auto& source = sub == 17 ? sources.spellName : sub == 18 ? sources.abilityName : sources.creatureName;
         const std::string name = source ? source(what) : std::string();
-        if (!name.empty())
+        if (!name.empty()) {
             c.line(sub == 19 ? "You forgot how to summon " + name + "." : "You lost " + name + ".");
+            (sub == 19 ? penalty.forgotten : penalty.lost).push_back(name);
+        }
     } else if (sub == 33 && length >= 52) {
         const std::string key = textAt(b, 2, 51);
         const std::uint8_t kind = b[51];

@@ -29,12 +29,23 @@ struct ServerTextSources {
     bool showSigns = true;
 };
 
+// What a quest's game over took, for the game-over window: the game over
+// itself begins a new account, and each spell or skill lost and each beast
+// forgotten follows it by name, one message each.
+struct GameOverPenalty {
+    bool begins = false;
+    std::vector<std::string> lost;      // spells and skills
+    std::vector<std::string> forgotten; // beasts
+    bool any() const { return begins || !lost.empty() || !forgotten.empty(); }
+};
+
 struct ServerText {
     std::vector<std::string> lines; // each a system message, in order
     std::int32_t sound = 0;         // a sound event id, 0 none
     bool dialog = false;
     std::string dialogTitle;
     std::string dialogText;
+    GameOverPenalty penalty; // a quest game over's; its lines say the same
 };
 
 // Never throw for message content: short, unknown or unnamed messages give

@@ -2,16 +2,20 @@
 // the stock text format and the server messages shown as text.
 #include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/app.h"
+#include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/client_map.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/live_join.h"
 #include "qorsdl/src/app/tests/app_test_support.h"
 #include "qorsdl/src/cinematics/cinematics.h"
+#include "qorsdl/src/screens/quest_windows.h"
 
 #include "qor/player/identity_sections.h"
 #include "qor/player/list_sections.h"
 #include "qor/player/player_file.h"
 #include "qor/player/save_list.h"
+#include "testdata/gui/quest_windows.h"
+#include "testdata/gui/window_file_writer.h"
 #include "testdata/player_file_builder.h"
 #include "testdata/test_key_table.h"
 
@@ -299,6 +303,54 @@ TEST_F(HostSaveTest, ServerMessagesAsText) {
     app.game.session.reset();
     serverMessageText(app.game, std::vector<std::uint8_t>{0xA9, 12, 1});
     EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "system: Netserv.c:InObservationMode"), 1);
+}
+
+// A quest player's game over as the host tells it, through the client's
+// tap: the window that opens says what it took (the spells, the skill and
+// the beasts by name), and the same words go to the console and the log
+// but not to the chat lines, which lie under the window.
+TEST_F(HostSaveTest, AQuestGameOversPenaltyIsSaidInTheWindowThatOpensWithIt) {
+    std::filesystem::create_directories(folder.path() / "window");
+    qor::testdata::writeWindowFileTo(folder.path() / "window", "GGOver.wnd", qor::testdata::questGameOverWindow());
+    for (const char* name : {"SPELL_BLINK", "SPELL_LIGHTNING"}) {
+        app.process.things.spells.emplace_back();
+        app.process.things.spells.back().name = name;
+        app.process.things.spells.back().title = std::string(name).substr(6);
+    }
+    app.process.things.abilities.emplace_back();
+    app.process.things.abilities.back().title = "Berserker Charge";
+    startCinematics(app.game);
+    ASSERT_TRUE(app.game.questWindows && app.game.questWindows->saysPenalty());
+    const auto u16 = [](std::uint32_t v) { return std::array<std::uint8_t, 2>{std::uint8_t(v), std::uint8_t(v >> 8)}; };
+    std::vector<std::uint8_t> payload{0xF0, 2, 4, 0, 2, 0, 37, 0, 1, 0, 0, 0, 0, 0};
+    const auto add = [&](std::uint8_t sub, std::uint32_t what) {
+        payload.insert(payload.end(), {0xF0, sub});
+        const auto bytes = u16(what);
+        payload.insert(payload.end(), bytes.begin(), bytes.end());
+    };
+    add(17, *qor::things::spellId("SPELL_BLINK"));
+    add(17, *qor::things::spellId("SPELL_LIGHTNING"));
+    add(18, 1);
+    add(19, 2);
+    app.game.session->client.handlePayload(payload);
+    updateCinematics(app.game);
+    QuestWindows& windows = *app.game.questWindows;
+    ASSERT_TRUE(windows.gameOverShown());
+    const auto line = [&](std::uint32_t id) { return windows.gameOver()->find(id)->text; };
+    EXPECT_NE(line(QuestWindows::kPenalty).find("half your gold"), std::string::npos);
+    EXPECT_EQ(line(QuestWindows::kPenaltyLost), "You lost BLINK, LIGHTNING and Berserker Charge.");
+    EXPECT_NE(line(QuestWindows::kPenaltyForgotten).find("You forgot how to summon "), std::string::npos);
+    EXPECT_TRUE(log.has("system: You lost BLINK."));
+    for (const auto& chat : app.game.chatLines.lines)
+        EXPECT_EQ(chat.text.find("You lost"), std::string::npos) << chat.text;
+    // With no window to say it (a mode showing its own end), the chat lines do.
+    windows.titleOverride.hidden = true;
+    app.game.session->client.handlePayload(std::vector<std::uint8_t>{
+        0xF0, 17, u16(*qor::things::spellId("SPELL_BLINK"))[0], u16(*qor::things::spellId("SPELL_BLINK"))[1]});
+    bool inChat = false;
+    for (const auto& chat : app.game.chatLines.lines)
+        inChat = inChat || chat.text == "You lost BLINK.";
+    EXPECT_TRUE(inChat);
 }
 
 TEST(LiveGame, ArchersShotsShowTheirBows) {

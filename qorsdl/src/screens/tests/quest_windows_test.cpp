@@ -122,6 +122,46 @@ TEST(QuestWindows, AModeWithItsOwnEndKeepsTheGameOverClosed) {
     EXPECT_TRUE(f.windows->gameOverShown());
 }
 
+// What a game over took is said in the window's free lines: the names come
+// in messages of their own, before or after the window opens; the next game
+// over begins a new account; names without a game over before them are no
+// penalty of the window's. A mode showing its own end leaves the saying to
+// the chat lines, as does a missing window file.
+TEST(QuestWindows, AGameOversPenaltyIsSaidInTheWindow) {
+    Fixture f;
+    QuestWindows::Record r;
+    EXPECT_TRUE(f.windows->saysPenalty());
+    f.windows->notePenalty({false, {"Blink"}, {}});
+    r.overCount = 1;
+    f.windows->notePenalty({true, {}, {}});
+    f.windows->notePenalty({false, {"Blink"}, {}});
+    f.windows->update(r, 0, true, 0);
+    ASSERT_TRUE(f.windows->gameOverShown());
+    EXPECT_EQ(f.line(QuestWindows::kPenalty),
+              "Your extra lives are spent: the quest took half your gold and some of your gear.");
+    EXPECT_EQ(f.line(QuestWindows::kPenaltyLost), "You lost Blink.");
+    EXPECT_EQ(f.line(QuestWindows::kPenaltyForgotten), "");
+    for (const char* name : {"Lightning", "Haste"})
+        f.windows->notePenalty({false, {name}, {}});
+    f.windows->notePenalty({false, {}, {"Imp"}});
+    f.windows->notePenalty({false, {}, {"Wolf"}});
+    f.windows->update(r, 1, true, 0);
+    EXPECT_EQ(f.line(QuestWindows::kPenaltyLost), "You lost Blink, Lightning and Haste.");
+    EXPECT_EQ(f.line(QuestWindows::kPenaltyForgotten), "You forgot how to summon Imp and Wolf.");
+    EXPECT_EQ(f.line(QuestWindows::kKills), "GGOver.wnd:Kills") << "the statistics stay";
+    // The next game over says only its own.
+    r.overCount = 2;
+    f.windows->notePenalty({true, {}, {}});
+    f.windows->update(r, 2, true, 0);
+    EXPECT_NE(f.line(QuestWindows::kPenalty), "");
+    EXPECT_EQ(f.line(QuestWindows::kPenaltyLost), "");
+    EXPECT_EQ(f.line(QuestWindows::kPenaltyForgotten), "");
+    f.windows->titleOverride.hidden = true;
+    EXPECT_FALSE(f.windows->saysPenalty());
+    Fixture without(false);
+    EXPECT_FALSE(without.windows->saysPenalty());
+}
+
 TEST(QuestWindows, TheNoticeOpensOnEachNewNoticeAndWorksWithoutTheGameOverFile) {
     Fixture f(false);
     EXPECT_EQ(f.windows->gameOver(), nullptr);

@@ -157,18 +157,27 @@ namespace {
 // not name, or a message cut short, says nothing.
 TEST(GauntletText, AGameOversPenaltyIsSaid) {
     const Bytes over{0xF0, 2, 0, 0, 3, 0, 12, 0, 2, 0, 0, 0, 0, 0};
-    const auto said = gauntletText(over.data(), over.size(), sources()).lines;
+    const ServerText overText = gauntletText(over.data(), over.size(), sources());
+    const auto& said = overText.lines;
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find("half your gold"), std::string::npos) << said[0];
+    EXPECT_TRUE(overText.penalty.begins) << "the game over begins the window's account";
     const Bytes spell{0xF0, 17, 4, 0};
-    EXPECT_EQ(gauntletText(spell.data(), spell.size(), sources()).lines,
-              std::vector<std::string>{"You lost Fireball."});
+    const ServerText spellText = gauntletText(spell.data(), spell.size(), sources());
+    EXPECT_EQ(spellText.lines, std::vector<std::string>{"You lost Fireball."});
+    EXPECT_EQ(spellText.penalty.lost, std::vector<std::string>{"Fireball"});
+    EXPECT_FALSE(spellText.penalty.begins);
     const Bytes unnamed{0xF0, 17, 5, 0};
     EXPECT_TRUE(gauntletText(unnamed.data(), unnamed.size(), sources()).lines.empty());
+    EXPECT_FALSE(gauntletText(unnamed.data(), unnamed.size(), sources()).penalty.any());
     const Bytes cut{0xF0, 17, 4};
     EXPECT_TRUE(gauntletText(cut.data(), cut.size(), sources()).lines.empty());
     const Bytes shortOver{0xF0, 2, 0, 0};
     EXPECT_TRUE(gauntletText(shortOver.data(), shortOver.size(), sources()).lines.empty());
+    EXPECT_FALSE(gauntletText(shortOver.data(), shortOver.size(), sources()).penalty.any());
+    // An award is no penalty.
+    const Bytes award{0xF0, 30, 4, 1, 0};
+    EXPECT_FALSE(gauntletText(award.data(), award.size(), sources()).penalty.any());
 }
 
 } // namespace
