@@ -1,6 +1,7 @@
 #include "qorsdl/src/screens/death_hint.h"
 
 #include "qorsdl/src/draw/font.h"
+#include "qorsdl/src/screens/server_texts.h"
 
 #include "client/world.h"
 
@@ -21,13 +22,7 @@ std::string named(std::vector<std::string> names) {
     for (std::string& name : names)
         if (std::find(once.begin(), once.end(), name) == once.end())
             once.push_back(std::move(name));
-    std::string out;
-    for (std::size_t i = 0; i < once.size(); ++i) {
-        if (i > 0)
-            out += i + 1 == once.size() ? " or " : ", ";
-        out += once[i];
-    }
-    return out;
+    return nameList(once, " or ");
 }
 
 } // namespace

@@ -43,17 +43,6 @@ std::string withButtonNames(std::string text, gui::Window* root) {
     return text;
 }
 
-// "A", "A and B", "A, B and C".
-std::string nameList(const std::vector<std::string>& names) {
-    std::string out;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            out += i + 1 == names.size() ? " and " : ", ";
-        out += names[i];
-    }
-    return out;
-}
-
 } // namespace
 
 std::string formatTemplate(std::string_view pattern, const std::vector<std::string>& arguments) {
@@ -201,10 +190,10 @@ void QuestWindows::update(const Record& record, int clientFrame, bool hosted, st
                 penalty_.begins ? "Your extra lives are spent: the quest took half your gold and some of your gear."
                                 : std::string());
         setText(gameOver_, kPenaltyLost,
-                penalty_.lost.empty() ? std::string() : "You lost " + nameList(penalty_.lost) + ".");
+                penalty_.lost.empty() ? std::string() : "You lost " + nameList(penalty_.lost, " and ") + ".");
         setText(gameOver_, kPenaltyForgotten,
                 penalty_.forgotten.empty() ? std::string()
-                                           : "You forgot how to summon " + nameList(penalty_.forgotten) + ".");
+                                           : "You forgot how to summon " + nameList(penalty_.forgotten, " and ") + ".");
         if (hosted) {
             setText(gameOver_, kCountdown, {});
         } else {

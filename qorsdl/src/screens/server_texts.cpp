@@ -232,6 +232,16 @@ ServerText informText(const std::uint8_t* b, std::size_t length, const ServerTex
     return std::move(c.out);
 }
 
+std::string nameList(const std::vector<std::string>& names, std::string_view lastJoint) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == names.size() ? lastJoint : std::string_view(", ");
+        out += names[i];
+    }
+    return out;
+}
+
 ServerText gauntletText(const std::uint8_t* b, std::size_t length, const ServerTextSources& sources) {
     if (!b || length < 2 || !sources.text || b[0] != 0xF0)
         return {};

@@ -56,6 +56,8 @@ ServerText gauntletText(const std::uint8_t* bytes, std::size_t length, const Ser
 // %S, %s and %d each take the next argument (nothing once they run out),
 // %% gives one percent sign; any other percent sign is copied as it is.
 std::string fillKeyText(std::string_view format, const std::vector<std::string>& arguments);
+// "A", "A and B", "A, B and C", with the given last joint (" and ", " or ").
+std::string nameList(const std::vector<std::string>& names, std::string_view lastJoint);
 // The string-table key of a team colour's name (0 to 9; "team.c:NoTeam" else).
 std::string teamColourKey(std::uint32_t team);
 
