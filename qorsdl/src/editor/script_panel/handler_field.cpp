@@ -156,14 +156,36 @@ bool ScriptPanel::handlerFunctionField(const char* label, std::string& function,
     editor::hoverTooltip("The script function this handler calls (from the compiled script). Right-click: go to it.");
     if (newFunctionRequested) {
         newFunctionRequested = false;
+        ++newFunctionOpenings;
+        newFunctionBoxActive = newFunctionBoxTookKeys = false;
+        newFunctionTypedEarly.clear();
         ImGui::OpenPopup("New function");
     }
     if (ImGui::BeginPopup("New function")) {
         ImGui::TextWrapped("A new void function in the script, for this handler:");
         if (ImGui::IsWindowAppearing())
             ImGui::SetKeyboardFocusHere();
+        // The box takes the keys a frame or two after it opens: what is
+        // typed before then is held, and it replaces the proposal.
+        ImVector<ImWchar>& queued = ImGui::GetIO().InputQueueCharacters;
+        if (!newFunctionBoxTookKeys && !queued.empty()) {
+            newFunctionTypedEarly.insert(newFunctionTypedEarly.end(), queued.begin(), queued.end());
+            queued.clear();
+            newFunctionName.fill('\0');
+        } else if (newFunctionBoxActive && !newFunctionTypedEarly.empty()) {
+            std::vector<ImWchar> all(newFunctionTypedEarly.begin(), newFunctionTypedEarly.end());
+            all.insert(all.end(), queued.begin(), queued.end());
+            queued.clear();
+            for (ImWchar c : all)
+                queued.push_back(c);
+            newFunctionTypedEarly.clear();
+        }
+        ImGui::PushID(static_cast<int>(newFunctionOpenings));
         const bool enter = ImGui::InputText("##newfn", newFunctionName.data(), newFunctionName.size(),
                                             ImGuiInputTextFlags_EnterReturnsTrue);
+        newFunctionBoxActive = ImGui::IsItemActive();
+        newFunctionBoxTookKeys = newFunctionBoxTookKeys || newFunctionBoxActive;
+        ImGui::PopID();
         const bool valid = validNewFunctionName(newFunctionName.data());
         ImGui::BeginDisabled(!valid);
         const bool create = ImGui::Button("Create");

@@ -353,9 +353,15 @@ public:
     Completion completion;
     static constexpr std::size_t kCompletionRows = 1000;
 
-    // The handler field's new-function dialog.
+    // The handler field's new-function dialog. Each opening is a fresh box
+    // (its own id), so the proposal is selected and typing replaces it; the
+    // letters typed before the box takes the keys wait for it.
     std::array<char, 64> newFunctionName{};
     bool newFunctionRequested = false;
+    std::uint32_t newFunctionOpenings = 0;
+    bool newFunctionBoxActive = false;
+    bool newFunctionBoxTookKeys = false;
+    std::vector<unsigned> newFunctionTypedEarly;
 
     std::uint64_t settingsSaveDue = 0;
 

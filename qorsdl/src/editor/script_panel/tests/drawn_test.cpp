@@ -137,3 +137,38 @@ TEST_F(ScriptPanelDrawnTest, EnterInTheFindFieldSearchesOnShiftEnterBackAndEscap
 
 } // namespace
 } // namespace qorsdl::script_panel::testing
+
+namespace qorsdl::script_panel::testing {
+namespace {
+
+// A name typed the moment New function... opens is the name: the letters
+// that come before the box takes the keys are kept, in order, and replace
+// the proposal as the rest do, whichever frame the typing starts in.
+TEST_F(ScriptPanelDrawnTest, ANewFunctionsNameTypedAsTheBoxOpensKeepsItsFirstLetters) {
+    const std::string typed = "OpenGate";
+    for (int start = 0; start <= 3; ++start) {
+        for (const int perFrame : {1, 3}) {
+            SCOPED_TRACE(::testing::Message() << "from frame " << start << ", " << perFrame << " a frame");
+            std::string handler;
+            const std::string proposal = ScriptPanel::proposedFunctionName("Stepped on");
+            panel->newFunctionName.fill('\0');
+            std::copy(proposal.begin(), proposal.end(), panel->newFunctionName.begin());
+            panel->newFunctionRequested = true;
+            std::size_t next = 0;
+            for (int f = 0; f < 16; ++f) {
+                for (int k = 0; f >= start && k < perFrame && next < typed.size(); ++k)
+                    ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(typed[next++]));
+                frame([&] { panel->handlerFunctionField("Stepped on", handler); });
+            }
+            EXPECT_EQ(std::string(panel->newFunctionName.data()), typed);
+            for (const bool down : {true, false}) {
+                ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, down);
+                frame([&] { panel->handlerFunctionField("Stepped on", handler); });
+            }
+            frame([&] { panel->handlerFunctionField("Stepped on", handler); });
+        }
+    }
+}
+
+} // namespace
+} // namespace qorsdl::script_panel::testing
