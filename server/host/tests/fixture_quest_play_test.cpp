@@ -714,3 +714,67 @@ TEST_F(FixtureQuestPlayTest, TheHostsOwnPlayerIsHurtOnceHisArrivalsProtectionIsO
 
 } // namespace
 } // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// Each stage opens on a full-screen page while the hosted world runs on
+// behind it: a party of two standing still where it arrives, on the first
+// stage and on the second, is never touched in thirty seconds, whatever the
+// host's class. The stages' creatures once saw the start from across the
+// room and came at once, biting the players to death behind the page.
+TEST_F(FixtureQuestPlayTest, APartyStandingStillAtTheFirstAndSecondStagesStartsIsUnhurtForThirtySeconds) {
+    struct Party {
+        std::uint8_t hostClass, guestClass;
+        const char* guestFile;
+    };
+    for (const auto& [hostClass, guestClass, guestFile] :
+         {Party{0, 1, "QuestWizard.plr"}, Party{1, 0, "Quester.plr"}, Party{2, 2, "QuestConjurer.plr"}}) {
+        SCOPED_TRACE(testing::Message() << "classes " << int(hostClass) << " and " << int(guestClass));
+        hostTheQuest();
+        TestClient& a = beginTheQuest(hostClass);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = guestComesIn(guestClass, guestFile);
+        ASSERT_FALSE(HasFatalFailure());
+        for (std::uint32_t stage = 1; stage <= 2; ++stage) {
+            SCOPED_TRACE(testing::Message() << "stage " << stage << " on " << w().mapName);
+            ASSERT_EQ(w().questStage, stage);
+            arrive(a);
+            arrive(b);
+            turns(3);
+            for (TestClient* c : {&a, &b}) {
+                ServerObject* u = unitOf(*c);
+                ASSERT_NE(u, nullptr);
+                u->health = u->maxHealth;
+            }
+            // Thirty seconds standing still, the lowest health of each kept.
+            std::uint16_t lowest[2] = {0xFFFF, 0xFFFF};
+            for (int i = 0; i < 900; ++i) {
+                turn();
+                for (int k = 0; k < 2; ++k) {
+                    const ServerObject* u = unitOf(k == 0 ? a : b);
+                    ASSERT_NE(u, nullptr) << (k == 0 ? "the host" : "the guest") << " is gone after " << i;
+                    lowest[k] = std::min(lowest[k], u->health);
+                }
+            }
+            for (int k = 0; k < 2; ++k) {
+                const ServerObject* u = unitOf(k == 0 ? a : b);
+                EXPECT_EQ(lowest[k], u->maxHealth) << (k == 0 ? "the host" : "the guest") << " was hurt";
+                EXPECT_FALSE(u->hasFlag(object_flag::DEAD));
+            }
+            if (stage == 2)
+                break;
+            const std::string map = w().mapName;
+            for (TestClient* c : {&a, &b}) {
+                ServerObject* exit = questExit();
+                ASSERT_NE(exit, nullptr);
+                w().teleportObject(*unitOf(*c), w().frame, exit->x, exit->y);
+                turns(3);
+            }
+            ASSERT_TRUE(waitForMapChange(map, 30)) << "the party moves on";
+        }
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
