@@ -1949,6 +1949,8 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
         float x, y;
         std::array<std::int32_t, 2> facing;
     };
+    // In the north, south, west and north-east closets, in that order, each
+    // halfway between its walls: a stage of two creatures fills the first two.
     const std::array<Spot, 4> spots{{{cx - 28.75f, cy - 178.25f, {-1, 1}},
                                      {cx - 28.75f, cy + 178.25f, {-1, -1}},
                                      {cx - 178.25f, cy - 28.75f, {1, -1}},
