@@ -1926,20 +1926,35 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     exit.version = 60;
     exit.data = kindData(parsed, qor::map::xfer::Exit{}, 60, exit);
     screenWall(map, kCellX + 3, kCellY + 2, -1);
-    // The creatures wait inside the walls at the room's far sides, each over
-    // 200 from the start, so that none stands where the party arrives (a
-    // player set down at a clear spot up to 60 beside the start is still far
-    // from them). A creature that is not alert sees only what lies before
-    // it, so each looks into the room, the way the party comes: facing the
-    // wall behind it, it never saw a player who came up to it.
+    // The creatures wait in closets along the room's sides, each behind a
+    // wall of four cells that runs along the side, two cells in from it: a
+    // stage begins on a page that hides the world while it runs, and a
+    // creature in a quest sees across the whole room, so none may see where
+    // the party arrives (a clear spot up to 60 from the start). Each
+    // closet's far end meets a wall but for a slit no one passes, and each
+    // creature stands in it looking out of its mouth, the way a player
+    // comes in: one who comes into its sight, or strikes it, it comes at.
+    // Two closets share the north-west side, open in its middle; one lies
+    // on the south-west side, open towards the start's door; one on the
+    // north-east side, open towards the way on.
+    const auto closetWall = [&map](int x, int y, int stepY) {
+        for (int i = 0; i < 4; ++i)
+            map.addWall(static_cast<std::uint8_t>(x + i), static_cast<std::uint8_t>(y + stepY * i), stepY < 0 ? 0 : 1);
+    };
+    closetWall(kCellX - 8, kCellY + 1, -1); // the west closet's
+    closetWall(kCellX - 2, kCellY - 5, -1); // the north closet's
+    closetWall(kCellX - 2, kCellY + 5, 1);  // the south closet's
+    closetWall(kCellX + 1, kCellY - 6, 1);  // the north-east closet's
     struct Spot {
         float x, y;
         std::array<std::int32_t, 2> facing;
     };
-    const std::array<Spot, 4> spots{{{cx + 30, cy - 208, {0, 1}},
-                                     {cx + 30, cy + 208, {0, -1}},
-                                     {cx - 208, cy - 30, {1, 0}},
-                                     {cx - 208, cy + 30, {1, 0}}}};
+    // In the north, south, west and north-east closets, in that order, each
+    // halfway between its walls: a stage of two creatures fills the first two.
+    const std::array<Spot, 4> spots{{{cx - 28.75f, cy - 178.25f, {-1, 1}},
+                                     {cx - 28.75f, cy + 178.25f, {-1, -1}},
+                                     {cx - 178.25f, cy - 28.75f, {1, -1}},
+                                     {cx + 66.125f, cy - 140.875f, {1, 1}}}};
     for (std::size_t i = 0; i < stage.creatures.size() && i < spots.size(); ++i) {
         auto& creature = map.addObject(stage.creatures[i], extent++, spots[i].x, spots[i].y);
         creature.version = 64;
@@ -1956,7 +1971,9 @@ void writeQuestStage(std::vector<fs::path>& written, const fs::path& folder, con
     map.addWaypoint(2, cx + 60, cy + 150);
     map.linkWaypoints(1, 2, 0x80);
     map.linkWaypoints(2, 1, 0x80);
-    for (const auto& [dx, dy] : {std::pair{-213.0f, 0.0f}, std::pair{0.0f, 213.0f}})
+    // In the far ends of the west and south closets, as far from the
+    // corner as the room's own torch in the north one.
+    for (const auto& [dx, dy] : {std::pair{-223.0f, 0.0f}, std::pair{0.0f, 223.0f}})
         map.addObject("TorchInWall", extent++, cx + dx, cy + dy).version = 60;
     // Off every way the party takes, in sight of the start: a quest shows
     // the lock of a door that needs a key.

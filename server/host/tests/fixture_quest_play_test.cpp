@@ -714,3 +714,235 @@ TEST_F(FixtureQuestPlayTest, TheHostsOwnPlayerIsHurtOnceHisArrivalsProtectionIsO
 
 } // namespace
 } // namespace qor::server::test
+
+#include "server/motion/wall_grid.h"
+
+#include "qor/net/player_input.h"
+
+namespace qor::server::test {
+namespace {
+
+// A stage's creature and where it stands.
+struct StageCreature {
+    std::uint32_t id;
+    float x, y;
+};
+
+class FixtureQuestStageTest : public FixtureQuestPlayTest {
+protected:
+    std::vector<StageCreature> creatures() {
+        std::vector<StageCreature> out;
+        for (const auto& [id, o] : w().objects)
+            if (!o.deleted && !o.destroyed() && o.monsterData && o.hasClass(object_class::MONSTER))
+                out.push_back({o.id, o.x, o.y});
+        return out;
+    }
+    const ServerObject* playerStart() {
+        for (const auto& [id, o] : w().objects)
+            if (!o.deleted && o.typeAtom && atomIs(o.typeAtom, "PlayerStart"))
+                return &o;
+        return nullptr;
+    }
+    // Whether the walls let a creature's eye through from (x0, y0) to
+    // (x1, y1), as its sight tests them.
+    bool wallsClear(float x0, float y0, float x1, float y1) {
+        return w().traceRay(ray_mode::Doors | ray_mode::NearWindowsPass, nullptr, x0, y0, x1, y1);
+    }
+    // The player's client walks him one frame the way of (x, y).
+    static void walkToward(TestClient& client, const ServerObject& unit, float x, float y) {
+        const std::uint8_t facing = qor::directionOf(x - unit.x, y - unit.y);
+        const std::vector<std::uint8_t> body = qor::net::encodePlayerInput({{1, facing}, {2, 0}});
+        Bytes input{0x3F, static_cast<std::uint8_t>(body.size())};
+        input.insert(input.end(), body.begin(), body.end());
+        client.send(input);
+    }
+};
+
+// Each stage opens on a full-screen page while the hosted world runs on
+// behind it: a party of two standing still where it arrives, on every
+// stage, is never touched in thirty seconds, whatever the host's class, and
+// every creature still waits where the map put it. The stages' creatures
+// once saw the start from across the room and came at once, biting the
+// players to death behind the page.
+TEST_F(FixtureQuestStageTest, APartyStandingStillAtEveryStagesStartIsUnhurtForThirtySeconds) {
+    struct Party {
+        std::uint8_t hostClass, guestClass;
+        const char* guestFile;
+    };
+    for (const auto& [hostClass, guestClass, guestFile] :
+         {Party{0, 1, "QuestWizard.plr"}, Party{1, 0, "Quester.plr"}, Party{2, 2, "QuestConjurer.plr"}}) {
+        SCOPED_TRACE(testing::Message() << "classes " << int(hostClass) << " and " << int(guestClass));
+        hostTheQuest();
+        TestClient& a = beginTheQuest(hostClass);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = guestComesIn(guestClass, guestFile);
+        ASSERT_FALSE(HasFatalFailure());
+        for (std::uint32_t stage = 1; stage <= 5; ++stage) {
+            SCOPED_TRACE(testing::Message() << "stage " << stage << " on " << w().mapName);
+            ASSERT_EQ(w().questStage, stage);
+            arrive(a);
+            arrive(b);
+            turns(3);
+            const std::vector<StageCreature> waiting = creatures();
+            ASSERT_GE(waiting.size(), 2u);
+            for (TestClient* c : {&a, &b}) {
+                ServerObject* u = unitOf(*c);
+                ASSERT_NE(u, nullptr);
+                u->health = u->maxHealth;
+            }
+            // Thirty seconds standing still, the lowest health of each kept.
+            std::uint16_t lowest[2] = {0xFFFF, 0xFFFF};
+            for (int i = 0; i < 900; ++i) {
+                turn();
+                for (int k = 0; k < 2; ++k) {
+                    const ServerObject* u = unitOf(k == 0 ? a : b);
+                    ASSERT_NE(u, nullptr) << (k == 0 ? "the host" : "the guest") << " is gone after " << i;
+                    lowest[k] = std::min(lowest[k], u->health);
+                }
+            }
+            for (int k = 0; k < 2; ++k) {
+                const ServerObject* u = unitOf(k == 0 ? a : b);
+                EXPECT_EQ(lowest[k], u->maxHealth) << (k == 0 ? "the host" : "the guest") << " was hurt";
+                EXPECT_FALSE(u->hasFlag(object_flag::DEAD));
+            }
+            for (const StageCreature& c : waiting) {
+                const ServerObject* o = w().objectById(c.id);
+                ASSERT_NE(o, nullptr);
+                EXPECT_EQ(o->monsterData->enemy, 0u) << "creature " << c.id << " took an enemy";
+                EXPECT_LT(std::hypot(o->x - c.x, o->y - c.y), 10.0f) << "creature " << c.id << " left its spot";
+            }
+            const std::string map = w().mapName;
+            for (TestClient* c : {&a, &b}) {
+                ServerObject* exit = questExit();
+                ASSERT_NE(exit, nullptr);
+                w().teleportObject(*unitOf(*c), w().frame, exit->x, exit->y);
+                turns(3);
+            }
+            ASSERT_TRUE(waitForMapChange(map, 30)) << "the party moves on";
+        }
+    }
+}
+
+// Wherever the game sets a player down as a stage begins (a clear spot up
+// to 60 from the start), the walls stand between him and every creature of
+// the stage; and each creature looks out of the mouth of the closet it
+// waits in: it sees straight ahead.
+TEST_F(FixtureQuestStageTest, NoStagesCreatureSeesAnySpotTheGameSetsAPlayerDownOn) {
+    hostTheQuest();
+    TestClient& a = beginTheQuest(0);
+    ASSERT_FALSE(HasFatalFailure());
+    std::set<std::string> checked;
+    for (std::uint32_t stage = 1; stage <= 5; ++stage) {
+        SCOPED_TRACE(w().mapName);
+        checked.insert(w().mapName);
+        const ServerObject* start = playerStart();
+        ASSERT_NE(start, nullptr);
+        const std::vector<StageCreature> all = creatures();
+        ASSERT_GE(all.size(), 2u);
+        for (const StageCreature& c : all) {
+            SCOPED_TRACE(testing::Message() << "creature at " << c.x - start->x << "," << c.y - start->y);
+            int seen = 0;
+            for (int r = 0; r <= 60; r += 5)
+                for (int k = 0; k < 64; ++k) {
+                    const float t = static_cast<float>(k) * 3.14159265f / 32;
+                    const float x = start->x + static_cast<float>(r) * std::cos(t);
+                    const float y = start->y + static_cast<float>(r) * std::sin(t);
+                    seen += wallsClear(c.x, c.y, x, y) ? 1 : 0;
+                }
+            EXPECT_EQ(seen, 0) << "spots by the start in its sight";
+            const ServerObject* o = w().objectById(c.id);
+            ASSERT_NE(o, nullptr);
+            const DirectionVector f = directionVector(static_cast<std::uint8_t>(o->facing));
+            EXPECT_TRUE(wallsClear(c.x, c.y, c.x + f.x * 60, c.y + f.y * 60)) << "it sees out of its closet";
+        }
+        const std::string map = w().mapName;
+        ServerObject* exit = questExit();
+        ASSERT_NE(exit, nullptr);
+        w().teleportObject(*unitOf(a), w().frame, exit->x, exit->y);
+        ASSERT_TRUE(waitForMapChange(map, 30));
+        arrive(a);
+        turns(45);
+    }
+    EXPECT_EQ(checked.size(), 5u) << "every stage's map";
+}
+
+// A player who leaves the start and walks to a creature's closet comes into
+// its sight at the mouth: it takes him for its enemy, comes at him and bites
+// him. On each stage the host walks to another closet, so that over the
+// five stages he has walked to each of the four.
+TEST_F(FixtureQuestStageTest, APlayerWhoWalksToACreaturesClosetIsSeenAndBitten) {
+    hostTheQuest();
+    TestClient& a = beginTheQuest(0);
+    ASSERT_FALSE(HasFatalFailure());
+    std::set<std::pair<int, int>> visited; // the closets, by the creature's place from the start
+    for (std::uint32_t stage = 1; stage <= 5; ++stage) {
+        SCOPED_TRACE(w().mapName);
+        arrive(a);
+        turns(150); // past his arrival's protection, standing still
+        ServerObject* u = unitOf(a);
+        const ServerObject* start = playerStart();
+        ASSERT_TRUE(u && start);
+        std::vector<StageCreature> all = creatures();
+        auto place = [&](const StageCreature& c) {
+            return std::pair{static_cast<int>(std::lround((c.x - start->x) / 10)),
+                             static_cast<int>(std::lround((c.y - start->y) / 10))};
+        };
+        // The last closet in the map's order he has not walked to yet: the
+        // later ones only the stages with more creatures have.
+        StageCreature target = all.front();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            if (!visited.count(place(*it))) {
+                target = *it;
+                break;
+            }
+        visited.insert(place(target));
+        ServerObject* c = w().objectById(target.id);
+        ASSERT_NE(c, nullptr);
+        SCOPED_TRACE(testing::Message() << "the creature at " << target.x - start->x << "," << target.y - start->y);
+        ASSERT_EQ(c->monsterData->enemy, 0u) << "it waited";
+        // The closet's mouth: the farthest point before the creature, along
+        // its look, that he can walk to straight from where he stands.
+        const DirectionVector f = directionVector(static_cast<std::uint8_t>(c->facing));
+        float mouthX = c->x, mouthY = c->y;
+        for (float d = 60; d <= 120; d += 10) {
+            const float x = c->x + f.x * d, y = c->y + f.y * d;
+            bool clear = true;
+            for (const float side : {-16.0f, 0.0f, 16.0f})
+                clear = clear && wallsClear(u->x - f.y * side, u->y + f.x * side, x - f.y * side, y + f.x * side);
+            if (clear) {
+                mouthX = x;
+                mouthY = y;
+            }
+        }
+        ASSERT_NE(std::hypot(mouthX - c->x, mouthY - c->y), 0.0f) << "a way from the start to the mouth";
+        u->health = u->maxHealth;
+        bool seen = false, hurt = false;
+        bool atMouth = false;
+        for (int i = 0; i < 450 && !hurt; ++i) {
+            u = unitOf(a);
+            c = w().objectById(target.id);
+            ASSERT_TRUE(u && c);
+            atMouth = atMouth || std::hypot(u->x - mouthX, u->y - mouthY) < 8;
+            if (atMouth)
+                walkToward(a, *u, c->x, c->y);
+            else
+                walkToward(a, *u, mouthX, mouthY);
+            turn();
+            seen = seen || c->monsterData->enemy == u->id;
+            hurt = u->health < u->maxHealth;
+        }
+        EXPECT_TRUE(atMouth) << "he reached the closet's mouth at " << mouthX - start->x << "," << mouthY - start->y
+                             << ": he stands at " << u->x - start->x << "," << u->y - start->y;
+        EXPECT_TRUE(seen) << "it took him for its enemy";
+        EXPECT_TRUE(hurt) << "it came at him and bit him";
+        const std::string map = w().mapName;
+        ServerObject* exit = questExit();
+        ASSERT_NE(exit, nullptr);
+        w().teleportObject(*unitOf(a), w().frame, exit->x, exit->y);
+        ASSERT_TRUE(waitForMapChange(map, 30));
+    }
+    EXPECT_EQ(visited.size(), 4u) << "every closet";
+}
+
+} // namespace
+} // namespace qor::server::test
