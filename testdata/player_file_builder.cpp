@@ -93,6 +93,9 @@ PlayerFile questCharacterFile(const FileInfo& info, std::vector<std::uint8_t> in
     attrib.attributes = {50, 20, 30, 40};
     attrib.colours = info.colours;
     attrib.clothes = info.clothes;
+    // A quest character keeps the extra lives it has left; these have the
+    // two a quest starts with.
+    attrib.extraLives = 2;
     file.sections.push_back({attribSection, writeAttribSection(attrib)});
     file.sections.push_back({inventorySection, std::move(inventory)});
 

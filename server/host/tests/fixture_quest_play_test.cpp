@@ -671,6 +671,50 @@ TEST_F(FixtureQuestPlayTest, AStagesCreatureComesAtAPlayerItSeesOrWhoStrikesItAn
     }
 }
 
+// The fixture's quest characters come with the lives they have left, the
+// quest's starting two, host and guest alike: the first death spends one
+// and the game goes on; the third is the game over, which gives the lives
+// back.
+TEST_F(FixtureQuestPlayTest, AQuestCharacterComesWithItsLivesAndTheFirstDeathSpendsOne) {
+    hostTheQuest();
+    host->options.characterFile = folder / "game" / "QuestConjurer.plr";
+    TestClient& a = join(u"Hosty", 2);
+    host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+    arrive(a);
+    host->runCommand("execrul OTQuest.rul", 0);
+    ASSERT_TRUE(waitForMapChange("So_Druid.map", 60));
+    arrive(a);
+    TestClient& b = guestComesIn(1, "QuestWizard.plr");
+    ASSERT_FALSE(HasFatalFailure());
+    for (TestClient* c : {&a, &b}) {
+        SCOPED_TRACE(c == &a ? "the host" : "the guest");
+        ASSERT_NE(unitOf(*c), nullptr);
+        EXPECT_EQ(unitOf(*c)->playerData->extraLives, 2);
+    }
+    turns(160); // past the arrival's protection
+    for (int death = 1; death <= 3; ++death) {
+        SCOPED_TRACE(testing::Message() << "death " << death);
+        ServerObject* u = unitOf(b);
+        ASSERT_NE(u, nullptr);
+        Fight ctx = host->simulation().fight(w().frame);
+        w().damage(ctx, *u, nullptr, 0, 10000, 0);
+        turns(2);
+        u = unitOf(b);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->playerData->extraLives, death < 3 ? 2 - death : 2);
+        EXPECT_EQ(u->playerData->gameOverFrame != 0, death == 3) << "the game over comes when the lives are spent";
+        if (death == 3)
+            break;
+        // He comes back by his press while he has lives.
+        for (int i = 0; i < 120 && unitOf(b) && unitOf(b)->hasFlag(object_flag::DEAD); ++i) {
+            unitOf(b)->playerData->inputs = {{6, 0, 1}};
+            turn();
+        }
+        ASSERT_TRUE(unitOf(b) && !unitOf(b)->hasFlag(object_flag::DEAD)) << "back in the quest";
+        turns(160);
+    }
+}
+
 // The host's own player, whose client is ready before the stage's start,
 // is kept from harm for his arrival's few seconds only, as a guest is:
 // after them the stage's creature that comes up to him bites him.
