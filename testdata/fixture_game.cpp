@@ -175,14 +175,16 @@ const std::vector<std::string>& dollImageNames() {
 
 // After the doll's, so that no image before moves: the far pick-up
 // pointer, the harpoon's head, the rings of the bag's slots round a worn
-// item and round the quick weapon, and the spherical shield's two frames.
+// item and round the quick weapon, the spherical shield's two frames and
+// the quest HUD's ankh of extra lives, two frames.
 enum LateImage : std::int32_t {
     kPointerHandFar = 0,
     kHarpoonHead,
     kEquipRing,
     kQuickItemRing,
     kShieldBubble,
-    kLateImageCount = kShieldBubble + 2
+    kExtraLivesAnkh = kShieldBubble + 2,
+    kLateImageCount = kExtraLivesAnkh + 2
 };
 std::int32_t lateImage(LateImage image) {
     return dollImagesAt() + dollImageCount + image;
@@ -477,6 +479,22 @@ std::vector<DrawnImage> lateImages() {
                 return d2 <= 62 * 62 && d2 >= (56 - 4 * f) * (56 - 4 * f) ? rgb(140, 200, 250) : kClear;
             },
             32, 62);
+    // The ankh that counts a quest player's extra lives: a gold loop over a
+    // cross, a shade brighter on the second frame. The HUD draws it 52 left
+    // of the line of enchantments' next place and its count to the right of
+    // that place, lower down: the offsets set it beside its count.
+    for (int f = 0; f < 2; ++f)
+        images[kExtraLivesAnkh + f] = drawShapeImage(
+            24, 32,
+            [=](int x, int y) {
+                const std::uint16_t gold = f == 0 ? rgb(220, 170, 40) : rgb(250, 210, 80);
+                const int dx = 2 * x - 23, dy = 2 * y - 19, d2 = dx * dx + dy * dy;
+                const bool loop = y < 14 && d2 <= 20 * 20 && d2 >= 12 * 12;
+                const bool bar = y >= 13 && y <= 16 && x >= 3 && x <= 20;
+                const bool stem = y >= 13 && x >= 10 && x <= 13;
+                return loop || bar || stem ? gold : kClear;
+            },
+            52, 38);
     return images;
 }
 
@@ -877,6 +895,7 @@ void addInterfaceImages(ThingDbBuilder& b) {
     b.addNamedAnimation("BookPageForward", animationOf("OneShot", 1, 3, kPageForward));
     b.addNamedAnimation("BookPageBackward", animationOf("OneShot", 1, 3, kPageBackward));
     b.addNamedAnimation("SphericalShieldAnim", animationOf("Loop", 2, 2, lateImage(kShieldBubble)));
+    b.addNamedAnimation("ExtraLives", animationOf("Loop", 8, 2, lateImage(kExtraLivesAnkh)));
 }
 
 // The class a spell is listed for in the book: both casters, the wizard or

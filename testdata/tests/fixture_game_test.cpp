@@ -343,6 +343,20 @@ TEST(FixtureGame, TheHudAndThePointerHaveTheirImages) {
         EXPECT_GE(book->offsetY, 0) << name;
         EXPECT_LE(book->offsetY + book->height, 30 + 1) << name;
     }
+    // A quest player's extra lives: an ankh of two frames, which the HUD
+    // draws 52 left of where its count begins; its offsets bring it on
+    // screen beside the count (without them it lay off the left edge).
+    const auto lives = std::find_if(things.images.begin(), things.images.end(),
+                                    [](const auto& image) { return image.name == "ExtraLives"; });
+    ASSERT_NE(lives, things.images.end());
+    ASSERT_TRUE(lives->animation);
+    ASSERT_EQ(lives->animation->frames.size(), 2u);
+    for (const auto& frame : lives->animation->frames) {
+        const auto* ankh = pictures.decoded(frame);
+        ASSERT_NE(ankh, nullptr);
+        EXPECT_GE(ankh->offsetX, 52);
+        EXPECT_LE(ankh->offsetX + ankh->width, 52 + 26) << "left of its count";
+    }
 }
 
 // What a warrior's abilities read: the recharge and running time of each in
