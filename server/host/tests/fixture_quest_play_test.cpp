@@ -86,6 +86,19 @@ protected:
         EXPECT_FALSE(unitOf(b)->playerData->stateFlags & 0x1) << "the guest plays";
         return b;
     }
+    // A host and a guest of the given classes, the guest with his file.
+    struct Party {
+        std::uint8_t hostClass, guestClass;
+        const char* guestFile;
+    };
+    // The quest hosted afresh and begun by the party's host; its guest comes in.
+    std::pair<TestClient*, TestClient*> beginWith(const Party& party) {
+        hostTheQuest();
+        TestClient& a = beginTheQuest(party.hostClass);
+        if (HasFatalFailure())
+            return {&a, nullptr};
+        return {&a, &guestComesIn(party.guestClass, party.guestFile)};
+    }
     // Turns until the map is another than `from`, at most `limit` turns.
     bool waitForMapChange(const std::string& from, int limit) {
         for (int i = 0; i < limit && w().mapName == from; ++i)
@@ -99,18 +112,12 @@ protected:
 // second's exit moves the party on at once; every one of the five maps is
 // played once, and the sixth stage is the first map again.
 TEST_F(FixtureQuestPlayTest, AHostAndAGuestGoThroughEveryStagesWayOnRoundToTheFirstMapAgain) {
-    struct Party {
-        std::uint8_t hostClass, guestClass;
-        const char* guestFile;
-    };
-    for (const auto& [hostClass, guestClass, guestFile] :
-         {Party{0, 1, "QuestWizard.plr"}, Party{2, 0, "Quester.plr"}}) {
-        SCOPED_TRACE(testing::Message() << "classes " << int(hostClass) << " and " << int(guestClass));
-        hostTheQuest();
-        TestClient& a = beginTheQuest(hostClass);
+    for (const Party& party : {Party{0, 1, "QuestWizard.plr"}, Party{2, 0, "Quester.plr"}}) {
+        SCOPED_TRACE(testing::Message() << "classes " << int(party.hostClass) << " and " << int(party.guestClass));
+        const auto [hosting, guest] = beginWith(party);
         ASSERT_FALSE(HasFatalFailure());
-        TestClient& b = guestComesIn(guestClass, guestFile);
-        ASSERT_FALSE(HasFatalFailure());
+        TestClient& a = *hosting;
+        TestClient& b = *guest;
 
         std::vector<std::string> played;
         std::set<std::string> seen;
@@ -809,18 +816,13 @@ protected:
 // once saw the start from across the room and came at once, biting the
 // players to death behind the page.
 TEST_F(FixtureQuestStageTest, APartyStandingStillAtEveryStagesStartIsUnhurtForThirtySeconds) {
-    struct Party {
-        std::uint8_t hostClass, guestClass;
-        const char* guestFile;
-    };
-    for (const auto& [hostClass, guestClass, guestFile] :
+    for (const Party& party :
          {Party{0, 1, "QuestWizard.plr"}, Party{1, 0, "Quester.plr"}, Party{2, 2, "QuestConjurer.plr"}}) {
-        SCOPED_TRACE(testing::Message() << "classes " << int(hostClass) << " and " << int(guestClass));
-        hostTheQuest();
-        TestClient& a = beginTheQuest(hostClass);
+        SCOPED_TRACE(testing::Message() << "classes " << int(party.hostClass) << " and " << int(party.guestClass));
+        const auto [hosting, guest] = beginWith(party);
         ASSERT_FALSE(HasFatalFailure());
-        TestClient& b = guestComesIn(guestClass, guestFile);
-        ASSERT_FALSE(HasFatalFailure());
+        TestClient& a = *hosting;
+        TestClient& b = *guest;
         for (std::uint32_t stage = 1; stage <= 5; ++stage) {
             SCOPED_TRACE(testing::Message() << "stage " << stage << " on " << w().mapName);
             ASSERT_EQ(w().questStage, stage);
