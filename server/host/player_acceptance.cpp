@@ -3,6 +3,7 @@
 // everything it needs to start, and the other clients told.
 
 #include "server/host/game_host.h"
+#include "server/host/game_numbers.h"
 #include "server/host/observers.h"
 #include "server/host/quest_exits.h"
 #include "server/host/spell_grants.h"
@@ -222,8 +223,13 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
         }
     }
     sim_.placeAtStart(*unit, false);
-    // A quest joiner comes in beside his party, at the soul gate touched last.
+    // A quest joiner comes in beside his party, at the soul gate touched last,
+    // with the extra lives a quest starts with: a character file of his own
+    // then brings the lives it has left, while a new character keeps these
+    // (he would otherwise have none, and his first death end his game).
     if (w.flags & world_flag::Quest) {
+        if (PlayerData* pd = unit->playerData.get())
+            pd->extraLives = gameInteger(w, "QuestGameStartingExtraLives");
         Fight ctx = fight();
         if (const auto near = soulGateRespawnPoint(ctx, *unit))
             w.seams->map->placeObject(w, *unit, near->first, near->second, w.frame);

@@ -565,6 +565,7 @@ TEST_F(QuestGuestTest, AGuestWithoutAFileComesInAsANewCharacterOfHisClass) {
         EXPECT_EQ(pd.characterClass, r.playerClass);
         for (const std::uint32_t spell : r.spells)
             EXPECT_EQ(pd.spellLevels[spell], 1) << "spell " << spell;
+        EXPECT_EQ(pd.extraLives, 2) << "the lives a quest starts with";
         unitOf(b)->playerData->inputs = {{6, 0, 1}};
         for (int i = 0; i < 90 && (unitOf(b)->playerData->stateFlags & 0x1); ++i)
             turn();
