@@ -139,6 +139,9 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
             if (ServerObject* u = w.objectById(it->second.objectId); u && u->playerData) {
                 u->playerData->loading = 0;
                 Fight ctx = fight();
+                const auto sections = splitPlayerSections(transfer.data.data(), transfer.data.size());
+                if (sections && sections->sections.empty())
+                    teachNewQuestCharacter(ctx, *u);
                 takePartOnceLoaded(ctx, *u);
             }
         } else {

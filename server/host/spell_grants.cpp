@@ -41,16 +41,32 @@ std::uint32_t spellFlags(const qor::things::ThingDb* things, std::uint32_t spell
     return r ? r->flags : 0;
 }
 
-void grantStartingSpells(World& w, const qor::things::ThingDb* things, ServerObject& player, bool announce) {
-    for (const std::int32_t spell : w.questRun.firstSpellsOf(player.playerData->characterClass))
-        grantSpell(w, things, player, spell, announce, announce, 1);
-}
-
 std::array<std::array<float, 3>*, 4> scaleRows(World& w) {
     return {&w.healthPotionScale, &w.manaPotionScale, &w.strengthScale, &w.speedScale};
 }
 
 } // namespace
+
+namespace {
+
+// The class's first spells, each at level 1; announced and to the bar when
+// `announce` is set.
+void grantStartingSpells(World& w, const qor::things::ThingDb* things, ServerObject& player, bool announce) {
+    for (const std::int32_t spell : w.questRun.firstSpellsOf(player.playerData->characterClass))
+        grantSpell(w, things, player, spell, announce, announce, 1);
+}
+
+} // namespace
+
+void teachNewQuestCharacter(Fight& fight, ServerObject& player) {
+    if (!player.playerData || !fight.things)
+        return;
+    World& w = fight.world;
+    for (const std::int32_t spell : w.questRun.firstSpellsOf(player.playerData->characterClass))
+        player.playerData->spellLevels[static_cast<std::size_t>(spell)] = 0;
+    grantStartingSpells(w, fight.things, player, true);
+    w.refreshPlayerNumbers(player, false);
+}
 
 bool isSingleLevelSpell(std::int32_t spell) {
     return std::find(kSingleLevel.begin(), kSingleLevel.end(), spell) != kSingleLevel.end();

@@ -36,6 +36,10 @@ void restoreChosenClasses(Fight& fight);
 // 1 to 10 (a NaN experience counts as 0).
 std::int8_t questStartLevel(const World& world, float experience);
 void startQuestGame(Fight& fight);
+// A new character (one whose client brought no character of his own) comes
+// into a quest knowing his class's first spells as a player at the quest's
+// start learns them: told, and on his bar.
+void teachNewQuestCharacter(Fight& fight, ServerObject& player);
 
 void sendStatMultipliers(World& world, const ServerObject& player);
 void restoreStatMultipliers(World& world, bool resend);

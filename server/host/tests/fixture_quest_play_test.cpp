@@ -571,6 +571,12 @@ TEST_F(QuestGuestTest, AGuestWithoutAFileComesInAsANewCharacterOfHisClass) {
             turn();
         EXPECT_EQ(unitOf(b)->playerData->questState, 1u) << "he takes part";
         EXPECT_FALSE(unitOf(b)->health == 0);
+        // His client is told of them as a quest's start tells them: to his bar.
+        std::set<std::uint32_t> told;
+        for (const Bytes& m : b.messagesWithCode(0x6F))
+            if (m.size() >= 4 && m[2] == 1 && (m[3] & 0x81) == 0x81)
+                told.insert(m[1]);
+        EXPECT_EQ(told, std::set<std::uint32_t>(r.spells.begin(), r.spells.end()));
     }
 }
 
