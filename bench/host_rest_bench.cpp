@@ -5,6 +5,7 @@
 // how long a datagram from the player waits before the host reads it (a
 // chat line's round trip to the player's own replica, median).
 #include "bench/local_host_harness.h"
+#include "qorsdl/src/host/tests/local_host_test_access.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,11 +42,11 @@ void BM_HostWithAStillPlayer(benchmark::State& state) {
     std::vector<double> trips;
     for (auto _ : state) {
         const double c0 = processCpuMs();
-        const std::uint64_t w0 = host->wakeups();
+        const std::uint64_t w0 = qorsdl::LocalHostTestAccess::wakeups(*host);
         h.playUntil(
             *host, {p.get()}, [] { return false; }, 1s);
         cpu += processCpuMs() - c0;
-        wakeups += static_cast<double>(host->wakeups() - w0);
+        wakeups += static_cast<double>(qorsdl::LocalHostTestAccess::wakeups(*host) - w0);
         // A line from the player, until the host's echo of it reaches him.
         const std::size_t before = p->datagrams;
         const auto sent = std::chrono::steady_clock::now();

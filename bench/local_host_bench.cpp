@@ -7,6 +7,7 @@
 
 #include "qor/core/program_log.h"
 #include "qorsdl/src/host/local_host.h"
+#include "qorsdl/src/host/tests/local_host_test_access.h"
 
 #include "server/world/world.h"
 
@@ -28,15 +29,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-namespace qorsdl {
-// What the host thread's steps cost, as the benchmarks read it.
-struct LocalHostTestAccess {
-    static LocalHost::StepTimes stepTimes(const LocalHost& host) {
-        return {host.steps_.load(), host.stepNs_.load(), host.frameNs_.load()};
-    }
-};
-} // namespace qorsdl
 
 namespace {
 
@@ -167,12 +159,12 @@ void BM_IdleHostCpuPerFrame(benchmark::State& state) {
     std::uint64_t cpu = 0, frames = 0, wakeups = 0;
     const auto firstTimes = qorsdl::LocalHostTestAccess::stepTimes(*quiet.host);
     for (auto _ : state) {
-        const std::uint64_t c0 = cpuNs(), w0 = quiet.host->wakeups();
+        const std::uint64_t c0 = cpuNs(), w0 = qorsdl::LocalHostTestAccess::wakeups(*quiet.host);
         const std::uint32_t f0 = worldFrame();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         cpu += cpuNs() - c0;
         frames += worldFrame() - f0;
-        wakeups += quiet.host->wakeups() - w0;
+        wakeups += qorsdl::LocalHostTestAccess::wakeups(*quiet.host) - w0;
     }
     if (frames != 0) {
         state.counters["cpu_ms_per_frame"] = static_cast<double>(cpu) / 1e6 / static_cast<double>(frames);

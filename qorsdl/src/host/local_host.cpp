@@ -595,7 +595,7 @@ void LocalHost::finish(std::unique_ptr<LocalHost>& host) {
 void LocalHost::poll() {
     const std::uint32_t now = hostTick();
     std::erase_if(lingering(), [now](const auto& entry) {
-        return entry.first->allGone_.load() || static_cast<std::int32_t>(now - entry.second) >= 0;
+        return entry.first->allGone() || static_cast<std::int32_t>(now - entry.second) >= 0;
     });
 }
 

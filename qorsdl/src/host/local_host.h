@@ -159,9 +159,6 @@ public:
         std::uint64_t stepNs = 0;
         std::uint64_t frameNs = 0;
     };
-    // How often the host thread has woken: an idle host wakes only for its
-    // steps and the datagrams that come.
-    std::uint64_t wakeups() const { return wakeups_.load(); }
     // Nobody is connected and the host sleeps between its frames: its owner
     // may poll it less often too.
     bool idle() const { return idle_.load(); }
@@ -181,7 +178,6 @@ public:
     // The requested port in the high 16 bits, the bound one below.
     std::uint32_t portWord() const { return portWord_; }
     std::uint16_t boundPort() const { return static_cast<std::uint16_t>(portWord_ & 0xFFFF); }
-    const std::filesystem::path& playerBase() const { return playerBase_; }
     bool quitting() const { return quitting_.load(); }
     bool allGone() const { return allGone_.load(); }
     bool started();

@@ -2,6 +2,7 @@
 // set-up's refusals, the game host's options and the port it binds.
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
+#include "qorsdl/src/host/tests/local_host_test_access.h"
 
 #include "testdata/hostile_files.h"
 
@@ -162,7 +163,7 @@ TEST_F(LocalHostTest, ASoloCharacterIsReadFromItsSaveFolder) {
         // No file there yet: nothing read.
         EXPECT_EQ(g.options.characterExtent, 0u);
     });
-    EXPECT_EQ(host->playerBase(), folder / "saves");
+    EXPECT_EQ(LocalHostTestAccess::playerBase(*host), folder / "saves");
     EXPECT_NE(host->flagWord() & 0x800, 0u);
 }
 

@@ -2,6 +2,7 @@
 // a game, against a real local host on the loopback address.
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
+#include "qorsdl/src/host/tests/local_host_test_access.h"
 
 #include "testdata/string_table_writer.h"
 
@@ -36,10 +37,10 @@ TEST_F(LocalHostTest, AnIdleHostSleepsBetweenItsSteps) {
     host->post([&](qor::server::GameHost&) { ran = true; });
     ASSERT_TRUE(pumpUntil(*host, [&] { return ran.load(); }));
     auto worldFrame = [&] { return host->withGame([](qor::server::GameHost& g) { return g.world().frame; }); };
-    const std::uint64_t wakeups = host->wakeups();
+    const std::uint64_t wakeups = LocalHostTestAccess::wakeups(*host);
     const std::uint32_t frame = worldFrame();
     std::this_thread::sleep_for(1s);
-    const std::uint64_t woke = host->wakeups() - wakeups;
+    const std::uint64_t woke = LocalHostTestAccess::wakeups(*host) - wakeups;
     const std::uint64_t stepped = worldFrame() - frame;
     EXPECT_GE(stepped, 20u);
     // A spinning host wakes about 900 times a second; an idle one once in
