@@ -74,8 +74,6 @@ private:
     bool swapped_ = false;
 };
 
-constexpr std::uint8_t kHostLine = 0x10; // the host's own chat line
-
 } // namespace
 
 GameHost::CharacterApplied GameHost::applyUploadedCharacter(HostedPlayer& client, ServerObject& unit,
@@ -190,9 +188,7 @@ void GameHost::tellRefusedCharacter(std::uint8_t peer, const std::string& why) {
     const std::string name = it != clients.end() ? it->second.name : "#" + std::to_string(peer);
     if (options.logSink)
         options.logSink("character refused for " + name + ": " + why);
-    const std::vector<std::uint8_t> line =
-        packText16(qor::strings::toUtf16("The host refused your character: " + why + "."), kHostLine);
-    sendReliableAt(peer, line, lastFrameMs);
+    tellPlayer(peer, qor::strings::toUtf16("The host refused your character: " + why + "."), true);
 }
 
 std::optional<std::vector<std::uint8_t>> GameHost::buildSaveData(Fight& ctx, ServerObject& unit, std::uint16_t who) {

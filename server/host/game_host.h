@@ -572,9 +572,10 @@ public:
     void sendMapVoteAvailability(std::uint8_t peer);
     void broadcastMapVoteTally();
     void handleMapVoteMessage(std::uint8_t peer, const std::uint8_t* bytes, std::size_t length);
-    // A line of the host's own chat to every client, or to one.
+    // A line of the host's own chat to every client, or to one; `atOnce`
+    // sends it now, for a peer about to be dropped (no later frame carries it).
     void announce(std::u16string_view text);
-    void tellPlayer(std::uint8_t peer, std::u16string_view text);
+    void tellPlayer(std::uint8_t peer, std::u16string_view text, bool atOnce = false);
     bool mapVoteAvailable() const;
 
     // Chat (chat.cpp).

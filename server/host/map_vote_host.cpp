@@ -42,8 +42,11 @@ void GameHost::announce(std::u16string_view text) {
         sendToPlayer(peer, line, true);
 }
 
-void GameHost::tellPlayer(std::uint8_t peer, std::u16string_view text) {
-    sendToPlayer(peer, packText16(text, kHostLine), true);
+void GameHost::tellPlayer(std::uint8_t peer, std::u16string_view text, bool atOnce) {
+    if (atOnce)
+        sendReliableAt(peer, packText16(text, kHostLine), lastFrameMs);
+    else
+        sendToPlayer(peer, packText16(text, kHostLine), true);
 }
 
 std::vector<std::string> GameHost::voteMaps() {

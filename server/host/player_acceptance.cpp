@@ -21,10 +21,6 @@
 
 namespace qor::server {
 
-namespace {
-constexpr std::uint8_t kHostLine = 0x10; // the host's own chat line
-} // namespace
-
 std::vector<std::uint8_t> newPlayerMessage(const HostedPlayer& c) {
     // The description is the accepted data's first 97 bytes, as the joining
     // client sent them.
@@ -82,9 +78,7 @@ void GameHost::refuseJoiner(std::uint8_t peer, const std::string& name, const st
     const std::string who = name.empty() ? "#" + std::to_string(peer) : name;
     if (options.logSink)
         options.logSink("join refused for " + who + ": " + why);
-    const std::vector<std::uint8_t> line =
-        packText16(qor::strings::toUtf16("The host refused the join: " + why + "."), kHostLine);
-    sendReliableAt(peer, line, lastFrameMs);
+    tellPlayer(peer, qor::strings::toUtf16("The host refused the join: " + why + "."), true);
     closePeer(peer);
 }
 
