@@ -550,6 +550,11 @@ void HostTransport::goOnMeasuring(const Endpoint& from, std::uint8_t tag, std::u
 // checks: a series the table let go goes on from its echo. An echo of a ping
 // that was asked again, or a copy, is not taken. Otherwise a pong with the
 // count 0 may be the echo of a cookie.
+//
+// A cookie's echo carries the count 0 as the echo of a series' first ping
+// does, and a series' value has a 16-bit check only: about one cookie in two
+// million would pass for a series started a moment ago, and its sender be
+// measured from a start it never had. A cookie's full check comes first.
 void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std::int32_t now) {
     const std::uint32_t echoed = loadLe32(d + 4);
     const std::uint8_t tag = d[1];
@@ -563,6 +568,9 @@ void HostTransport::handlePong(const Endpoint& from, const std::uint8_t* d, std:
                 goOnMeasuring(from, tag, count, ping.start, now);
                 return;
             }
+        } else if (count == 0 && cookies_.check(from, tag, echoed, now)) {
+            admitOrMeasure(from, tag, now);
+            return;
         } else if (minPingOn || maxPingOn) {
             // Each answered ping took at most the wait: an older start is a
             // copy held back, or the echo of a ping long given up.

@@ -3,6 +3,8 @@
 
 #include "host_harness.h"
 
+#include "qor/core/endian.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -749,6 +751,36 @@ TEST(JoinHandshake, AMeasurementGoesOnWhateverTheTableHolds) {
             }
         }
     }
+}
+
+// A cookie's echo carries the count 0, as the echo of a measurement's first
+// ping does, and some cookies would pass the measurement's shorter check:
+// this one, under this secret, at this moment, reads as a series started
+// 1368 ms ago. Its sender is measured from the start, as every sender is.
+TEST(JoinHandshake, ACookiesEchoStartsTheMeasurementWhateverItsValue) {
+    std::array<std::uint8_t, 32> secret{};
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        secret[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    const Endpoint from{0x0C2BBCB2, 1};
+    const std::int32_t now = 2010;
+    HostTransport host(fixedConfig());
+    HostTransportTestAccess::setCookieSecret(host, secret);
+    host.maxPingOn = true;
+    host.maxPing = 1000;
+    receive(host, from, tryJoin(), now);
+    const std::vector<Bytes> cookie = sentTo(host, from);
+    ASSERT_EQ(cookie.size(), 1u);
+    ASSERT_EQ(cookie[0][3], 0);
+    ASSERT_EQ(qor::loadLe32(cookie[0].data() + 4), 0xD8060282u) << "the cookie this secret makes";
+    receive(host, from, pongFor(cookie[0]), now);
+    const std::vector<Bytes> first = sentTo(host, from);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0][2], 0x10);
+    EXPECT_EQ(first[0][3], 0) << "the measurement's first ping";
+    const auto* kept = HostTransportTestAccess::joinPings(host).find(from);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->value.start, now);
+    EXPECT_EQ(kept->value.pace, -1);
 }
 
 // A client repeats its join request, and the echo of the cookie, while no
