@@ -275,12 +275,14 @@ void GameHost::clientReady(std::uint8_t peer) {
         const std::uint8_t gone[3] = {0x31, static_cast<std::uint8_t>(wire), static_cast<std::uint8_t>(wire >> 8)};
         sendReliable(peer, gone);
     }
-    // Secret walls: the slot's bit follows each wall's state.
+    // Secret walls: the slot's bit says the client holds the wall open, as
+    // its map starts it; the walls changed since are told as they come into
+    // its view.
     const std::uint32_t bit = 1u << (c.slot & 31);
     for (auto& [cell, wall] : w.wallRecords) {
         if (!wall.secret)
             continue;
-        if (wall.state == 3)
+        if (wall.secretFlags & 8)
             wall.seenBy |= bit;
         else
             wall.seenBy &= ~bit;

@@ -178,6 +178,8 @@ void GameHost::sendObjectReports(HostedPlayer& client, ServerObject& o) {
 
 // VISIBLE_OBELISK and INVISIBLE_OBELISK among the subclass bits of fixed objects.
 constexpr std::uint32_t kObeliskSubclasses = (1u << 3) | (1u << 4);
+// ARROW and BOLT among the subclass bits of missiles.
+constexpr std::uint32_t kArrowSubclasses = (1u << 4) | (1u << 5);
 
 void GameHost::sendStaticObjectState(HostedPlayer& client, ServerObject& o) {
     const std::uint32_t bit = 1u << (client.slot & 31);
@@ -238,7 +240,12 @@ void GameHost::addUpdateRecord(HostedPlayer& client, ServerObject& o, bool known
         if (o.hasClass(COMPLEX)) {
             e.kind = 0x30;
             e.state = qor::facingCode(static_cast<std::uint8_t>(o.facing));
+            // The frame the client draws: an arrow's or a bolt's is the one
+            // of its 32 directions, a creature's that of its animation.
+            if (o.hasClass(MISSILE) && (o.subclasses & kArrowSubclasses))
+                e.extra = static_cast<std::uint8_t>((o.facing & 0xFF) / 8);
             if (o.monsterData) {
+                e.extra = o.monsterData->animFrame;
                 e.state = static_cast<std::uint8_t>(e.state | (aiActionKind(o) & 0x0F));
                 reportHealthDelta(client, o, storedHealth(o, client.slot));
             }
@@ -353,10 +360,13 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
     const GridBox sight = around(cx, cy, hw, hh, 100);
     const GridBox keep = around(cx, cy, hw, hh, 128);
 
-    w.objectGrid.query(sight, ObjectGrid::CellList::Box, [&](ServerObject& o) {
+    const auto candidate = [&](ServerObject& o) {
         s.candidates.push_back(&o);
         return true;
-    });
+    };
+    w.objectGrid.query(sight, ObjectGrid::CellList::Box, candidate);
+    // Missiles stand in the centre lists alone.
+    w.objectGrid.queryMissiles(sight, candidate);
     // Nothing in the loop changes what the player monitors.
     const bool monitors = pd && !pd->monitored.empty();
     KnownObjects& watched = watchedScratch();
@@ -424,6 +434,32 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
     if (monitors)
         for (const MonitoredObject& m : pd->monitored)
             watched.erase(m.id);
+
+    // Secret walls that moved, told as they come into view: a wall shut or
+    // opening to one who holds it open is drawn shut again, one closing or
+    // open to one who holds it shut is drawn open. The cell's mask holds,
+    // per client, whether its client holds it open.
+    for (const auto& [x, y] : w.changedWalls) {
+        const float cornerX = 23.0f * static_cast<float>(x), cornerY = 23.0f * static_cast<float>(y);
+        if (!(cornerX > keep.minX && cornerX < keep.maxX && cornerY > keep.minY && cornerY < keep.maxY))
+            continue;
+        WallCell* cell = w.wallCell(x, y);
+        if (!cell)
+            continue;
+        const std::uint8_t state = cell->state;
+        const bool shut = state == 1 || state == 4;
+        const bool heldOpen = (cell->seenBy & bit) != 0;
+        if ((shut && !heldOpen) || ((state == 2 || state == 3) && heldOpen))
+            continue;
+        if (!w.wallAt(x, y))
+            continue;
+        const auto key = static_cast<std::uint16_t>(cell->listIndex);
+        std::vector<std::uint8_t>& m = s.message;
+        m = {static_cast<std::uint8_t>(shut ? 0x3C : 0x3B), static_cast<std::uint8_t>(key),
+             static_cast<std::uint8_t>(key >> 8)};
+        sendToPlayer(client.peer, m, true);
+        cell->seenBy = shut ? cell->seenBy & ~bit : cell->seenBy | bit;
+    }
 
     // Monitored objects outside the view, refreshed in turn: one every 60 / n
     // frames, every frame from 61 on.

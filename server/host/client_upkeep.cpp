@@ -16,8 +16,10 @@ namespace qor::server {
 
 namespace {
 
-// A client as the sound choice hears it: at its view, as wide as it.
-SoundListener soundListenerOf(const HostedPlayer& client, const ServerObject& player) {
+// A client as the sound choice hears it: at its view, as wide as it, in the
+// area of its own unit, or, while it watches or observes, in the area of
+// what it watches (a player's own, anything else's by where it stands).
+SoundListener soundListenerOf(World& w, const HostedPlayer& client, const ServerObject& player) {
     const PlayerData& pd = *player.playerData;
     SoundListener listener;
     listener.id = player.id;
@@ -27,6 +29,16 @@ SoundListener soundListenerOf(const HostedPlayer& client, const ServerObject& pl
     listener.regionTag = pd.regionTag;
     listener.panExtent = client.viewHalfWidth;
     listener.chantHeld = pd.chantHeld;
+    if ((pd.stateFlags & 0x3) && pd.watchedId != 0)
+        if (const ServerObject* watched = w.objectById(pd.watchedId)) {
+            if (watched->playerData) {
+                listener.regionTag = watched->playerData->regionTag;
+            } else {
+                const std::uint32_t area = w.polygonAt(static_cast<std::int32_t>(watched->x),
+                                                       static_cast<std::int32_t>(watched->y), 0, false);
+                listener.regionTag = area == 0 ? 0 : w.polygons[area - 1].minimapGroup;
+            }
+        }
     return listener;
 }
 
@@ -146,7 +158,9 @@ void GameHost::updateClients() {
     // clients' views, teams, tags and widths, which clients are in the game
     // with a player unit), so each client hears what the choice at its own
     // turn gave it. The host's hooks could change any of that: with one
-    // set, each client's sounds are chosen at its turn.
+    // set, each client's sounds are chosen at its turn. (A watcher's area,
+    // found by where what it watches stands, turns the polygon test's ray
+    // as well: the turn decides only for a point on a polygon's edge.)
     FrameScratch& s = scratch_;
     const bool soundsAtOnce = !options.rewriteMessage && !options.onObjectShown;
     s.listeners.clear();
@@ -161,7 +175,7 @@ void GameHost::updateClients() {
                 continue;
             }
             s.heardBy.push_back(static_cast<std::int32_t>(s.listeners.size()));
-            s.listeners.push_back(soundListenerOf(it->second, *unit));
+            s.listeners.push_back(soundListenerOf(w, it->second, *unit));
         }
         if (s.heard.size() < s.listeners.size())
             s.heard.resize(s.listeners.size());
@@ -275,7 +289,7 @@ void GameHost::resetView(HostedPlayer& client) {
 void GameHost::sendPlayerAudio(HostedPlayer& client, ServerObject& player) {
     World& w = world();
     scratch_.audio.clear();
-    w.soundsForListener(soundListenerOf(client, player), scratch_.audio);
+    w.soundsForListener(soundListenerOf(w, client, player), scratch_.audio);
     if (!scratch_.audio.empty())
         sendUnreliable(client.peer, scratch_.audio);
 }

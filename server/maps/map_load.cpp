@@ -217,11 +217,15 @@ void World::readMapSections(const qor::map::MapFile& map, const qor::things::Thi
             c->openness = s.openAmount;
             c->timer = s.timer;
             c->seenBy = s.seenBy;
+            const bool startsOpen = (s.flags & 8) != 0;
             if (s.state == 0) {
-                const bool open = (s.flags & 8) != 0;
-                c->state = open ? 3 : 1;
-                c->openness = open ? 23 : 0;
-                c->seenBy = open ? 0xFFFFFFFFu : 0;
+                c->state = startsOpen ? 3 : 1;
+                c->openness = startsOpen ? 23 : 0;
+                c->seenBy = startsOpen ? 0xFFFFFFFFu : 0;
+            } else if (c->state != (startsOpen ? 3 : 1)) {
+                // A saved game's wall that stands otherwise than the map
+                // draws it: its clients are told as of their arrival.
+                noteChangedWall(s.x, s.y, *c);
             }
             ++count;
         }

@@ -28,6 +28,13 @@ std::string_view secretWallSound(const World& w, const WallCell& c, bool opening
     return opening ? "SecretWallOpen" : "SecretWallClose";
 }
 
+void World::noteChangedWall(std::int32_t cx, std::int32_t cy, WallCell& cell) {
+    if (cell.changeNoted)
+        return;
+    cell.changeNoted = 1;
+    changedWalls.emplace_back(cx, cy);
+}
+
 void World::updateSecretWalls() {
     for (std::uint64_t packed : secretWallCells) {
         const auto cx = static_cast<std::int32_t>(packed & 0xFFFFFFFF);
@@ -38,6 +45,10 @@ void World::updateSecretWalls() {
         const float soundX = static_cast<float>(cx) * wallCellSize + 11;
         const float soundY = static_cast<float>(cy) * wallCellSize + 11;
         const std::uint8_t state = c->state;
+        // Every change of a wall's state passes through its moving ones,
+        // whoever set it moving (its timer, a touch, a script).
+        if (state == secret_state::Opening || state == secret_state::Closing)
+            noteChangedWall(cx, cy, *c);
         switch (state) {
             case secret_state::Shut:
                 if ((c->secretFlags & movesMask) == movesMask && --c->timer == 0) {

@@ -34,6 +34,8 @@ struct WallCell {
     std::uint32_t wait = 0;
     std::uint32_t timer = 0;
     std::uint32_t seenBy = 0;
+    // Set once the cell is in the world's changedWalls.
+    std::uint8_t changeNoted = 0;
     std::uint8_t mapFlag = 0;
     std::uint8_t seventh = 0;
     std::int32_t serial = 0;

@@ -712,6 +712,12 @@ public:
     // answer the table must always give.
     bool traceRayByRecords(std::uint32_t mode, RayHit* out, float x0, float y0, float x1, float y1) const;
     void updateSecretWalls();
+    // The secret walls whose open or shut state changed in this game (a
+    // wall that moved, or one a saved game brings back otherwise than its
+    // map starts it), each once, in the order they were first noted: what
+    // each client is told of them as they come into its view.
+    std::vector<std::pair<std::int32_t, std::int32_t>> changedWalls;
+    void noteChangedWall(std::int32_t cx, std::int32_t cy, WallCell& cell);
     std::int32_t floorTypeAt(float x, float y) const;
     // The same, answered from `memo` when the point lies on the half it
     // holds; a half with edge pieces is never held. The memo is the caller's

@@ -8,6 +8,10 @@
 
 #include "server/world/world_sounds.h"
 
+#include "qor/net/update_stream.h"
+
+#include <optional>
+
 #include <random>
 
 namespace qor::server::test {
@@ -148,6 +152,91 @@ TEST_F(ClientSoundsTest, EveryClientGetsTheDatagramsItGotWhenChosenOneByOne) {
 // client's sounds are chosen at its own turn: the same datagrams.
 TEST_F(ClientSoundsTest, AHostWithHooksChoosesEachClientsSoundsAtItsTurn) {
     playAndCheck(true);
+}
+
+// A player who watches another, or observes, hears in the area of what he
+// watches: the watched player's own area, or the one where the watched
+// object stands. Alice stands far off in an area of her own; Bob and a
+// crate stand in another. Bob's sound reaches Bob every frame, and Alice as
+// long as she watches him or the crate.
+TEST_F(ClientSoundsTest, AWatchingPlayerHearsInTheAreaOfWhatHeWatches) {
+    start();
+    TestClient& alice = join(u"Alice");
+    arrive(alice);
+    TestClient& bob = join(u"Bob");
+    arrive(bob);
+    World& w = host->world();
+    ServerObject* a = host->playerObject(hosted(alice)->peer);
+    ServerObject* b = host->playerObject(hosted(bob)->peer);
+    ASSERT_TRUE(a && b && a->playerData && b->playerData);
+    const auto area = [&](std::int32_t x0, std::int32_t y0, std::uint8_t tag) {
+        MapPolygon poly;
+        poly.points = {{x0, y0}, {x0 + 300, y0}, {x0 + 300, y0 + 300}, {x0, y0 + 300}};
+        poly.minX = x0;
+        poly.minY = y0;
+        poly.maxX = x0 + 300;
+        poly.maxY = y0 + 300;
+        poly.minimapGroup = tag;
+        w.polygons.push_back(poly);
+    };
+    area(1250, 1250, 1);
+    area(300, 250, 2);
+    w.placeObject(*a, w.frame, 1400, 1400);
+    w.placeObject(*b, w.frame, 460, 400);
+    ServerObject* crate = w.createObject(things, "Crate", 420, 430);
+    ASSERT_NE(crate, nullptr);
+    w.updateGrid();
+    turns(3);
+    ASSERT_EQ(a->playerData->regionTag, 1);
+    ASSERT_EQ(b->playerData->regionTag, 2);
+
+    // The audio messages ride behind the frame's update stream: each
+    // payload is read through its stream.
+    const auto heard = [&](const TestClient& c) {
+        std::size_t n = 0;
+        const auto flags = [&](std::uint16_t, std::uint16_t type) -> std::optional<std::uint32_t> {
+            if (type == 0 || type > things.types.size())
+                return std::nullopt;
+            return things.types[type - 1].classBits();
+        };
+        for (const Bytes& p : c.payloads)
+            for (std::size_t at = 0; at < p.size();) {
+                std::size_t length =
+                    qor::net::messageLength(p.data() + at, p.size() - at, qor::net::Direction::ServerToClient);
+                if (length == 0xFFFF && p[at] == qor::net::kUpdateStreamCode) {
+                    qor::net::AliasTable aliases{};
+                    length = qor::net::readUpdateStream(p.data() + at, p.size() - at, aliases, 0, flags).length;
+                }
+                if (length == 0 || length == 0xFFFF)
+                    break;
+                n += (p[at] == 0xA6 || p[at] == 0xA7) ? 1 : 0;
+                at += length;
+            }
+        return n;
+    };
+    const struct {
+        const char* what;
+        std::uint32_t stateBits;
+        std::uint32_t watched;
+        std::size_t aliceHears;
+    } cases[] = {{"watching Bob", 0x2, b->id, 5}, {"observing the crate", 0x1, crate->id, 5}, {"on her own", 0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerData& pd = *a->playerData;
+        pd.stateFlags = (pd.stateFlags & ~0x3u) | c.stateBits;
+        pd.watchedId = c.watched;
+        alice.payloads.clear();
+        bob.payloads.clear();
+        for (int i = 0; i < 5; ++i) {
+            // The view stands over Bob whoever it watches.
+            pd.viewX = b->x;
+            pd.viewY = b->y;
+            w.playSoundNamed("PunchMissing", *b, 0, 0);
+            turn();
+        }
+        EXPECT_EQ(heard(bob), 5u);
+        EXPECT_EQ(heard(alice), c.aliceHears);
+    }
 }
 
 // A hosted world records at most 128 sounds a frame, and none that has no
