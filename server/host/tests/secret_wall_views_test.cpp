@@ -133,5 +133,48 @@ TEST_F(SecretWallViewTest, AWallBeyondTheViewIsToldWhenItComesIntoSight) {
     EXPECT_EQ(bob.count(0x3B), 0u);
 }
 
+// What one frame tells a client of a changed wall in view, by the wall's
+// state and whether the client holds it open: a wall shut or opening is
+// told shut to one who holds it open, one closing or open is told open to
+// one who holds it shut, and the client's bit follows. A wall no longer
+// standing (broken, or a door's cell) is passed by, its bit unchanged.
+TEST_F(SecretWallViewTest, AFrameTellsAChangedWallByItsStateAndTheClientsBit) {
+    TestClient& alice = join(u"Alice");
+    arrive(alice);
+    const std::uint32_t bit = 1u << (hosted(alice)->slot & 31);
+    WallCell& wall = cell(kOpen); // no timers of its own: it stands as set
+    host->world().noteChangedWall(kWalls[kOpen].x, kWalls[kOpen].y, wall);
+    const struct {
+        std::uint8_t state;
+        bool heldOpen;
+        std::uint8_t broken;
+        std::uint32_t door;
+        std::uint8_t told; // 0: nothing
+        bool heldAfter;
+    } cases[] = {
+        {1, true, 0, 0, 0x3C, false}, {1, false, 0, 0, 0, false},   {4, true, 0, 0, 0x3C, false},
+        {4, false, 0, 0, 0, false},   {2, false, 0, 0, 0x3B, true}, {2, true, 0, 0, 0, true},
+        {3, false, 0, 0, 0x3B, true}, {3, true, 0, 0, 0, true},     {3, false, 1, 0, 0, false},
+        {1, true, 0, 77, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("state " + std::to_string(c.state) + (c.heldOpen ? " held open" : " held shut") +
+                     (c.broken ? " broken" : "") + (c.door ? " door" : ""));
+        wall.state = c.state;
+        wall.openness = 10; // a moving wall stays moving over the frame
+        wall.broken = c.broken;
+        wall.doorId = c.door;
+        wall.seenBy = c.heldOpen ? wall.seenBy | bit : wall.seenBy & ~bit;
+        alice.payloads.clear();
+        turn();
+        const std::size_t shut = alice.count(0x3C), opened = alice.count(0x3B);
+        EXPECT_EQ(shut, c.told == 0x3C ? 1u : 0u);
+        EXPECT_EQ(opened, c.told == 0x3B ? 1u : 0u);
+        for (const Bytes& m : alice.messagesWithCode(c.told))
+            EXPECT_EQ(m, (Bytes{c.told, static_cast<std::uint8_t>(kOpen), 0}));
+        EXPECT_EQ((wall.seenBy & bit) != 0, c.heldAfter);
+    }
+}
+
 } // namespace
 } // namespace qor::server::test
