@@ -33,7 +33,7 @@ TEST(Edit, EmptinessAndSize) {
 
 TEST(EditCodec, TheSmallestEdit) {
     const Bytes bytes = encodeEdit(Edit{"abc", {}}, fixtureThings());
-    EXPECT_EQ(bytes, (Bytes{0x51, 0x58, 0x4F, 0x50, 0x03, 0x03, 0x00, 0x61, 0x62, 0x63, 0x00, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(bytes, (Bytes{0x51, 0x58, 0x4F, 0x50, 0x04, 0x03, 0x00, 0x61, 0x62, 0x63, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(decode(bytes), (Edit{"abc", {}}));
 }
 
@@ -71,7 +71,7 @@ TEST(EditCodec, RefusalsWithTheirOffsets) {
     const Case cases[] = {
         {with(abc, 0, 'X'), "map editor op: not an op at offset 4"},
         {with(abc, 4, 0), "map editor op: op format 0 at offset 5"},
-        {with(abc, 4, 4), "map editor op: op format 4 at offset 5"},
+        {with(abc, 4, 5), "map editor op: op format 5 at offset 5"},
         {kind16, "map editor op: unknown op part at offset 12"},
         {count1000, "map editor op: count past the end at offset 11"},
         {trailing, "map editor op: 1 unread trailing bytes at offset 14"},
