@@ -469,10 +469,26 @@ std::uint32_t readCount(ByteReader& r) {
     return n;
 }
 
+namespace {
+
+// Whether a wall change of the edit carries a cell's further entries, which
+// only format 4 holds: every other edit is written as format 3, byte for
+// byte what the programs before it read.
+bool needsFormat4(const Edit& edit) {
+    for (const Op& op : edit.ops)
+        if (const auto* walls = std::get_if<WallsOp>(&op))
+            for (const WallChange& c : walls->changes)
+                if (!c.moreSecrets.empty() || !c.moreDestructable.empty() || !c.moreWindows.empty())
+                    return true;
+    return false;
+}
+
+} // namespace
+
 std::vector<std::uint8_t> encodeEdit(const Edit& edit, const things::ThingDb& things) {
     Writer out(things);
     out.u32(magic);
-    out.u8(editFormat);
+    out.u8(needsFormat4(edit) ? editFormat : 3);
     out.shortString(edit.label);
     out.count(edit.ops.size());
     for (const Op& op : edit.ops)

@@ -3,8 +3,9 @@
 // The op format ("QXOP"): the binary form of an edit in the edit session's
 // messages and on the clipboard. Objects travel as stock object records and
 // the whole-section kinds as stock section bodies, through the map format's
-// own codecs. The writer writes format 4; the reader takes 1 to 4 (4 adds a
-// wall cell's further secret, breakable and window entries).
+// own codecs. The writer writes format 3, and format 4 for an edit whose wall
+// changes carry a cell's further secret, breakable and window entries; the
+// reader takes 1 to 4.
 
 #include "mapedit/edits/edit.h"
 #include "qor/core/core_fwd.h"

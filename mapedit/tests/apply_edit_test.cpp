@@ -314,6 +314,8 @@ TEST(ApplyEdit, UndoGivesBackEveryEntryOfACellWithSeveral) {
         // The inverse as the op format carries it.
         const Edit inverse = apply(doc, made);
         const std::vector<std::uint8_t> bytes = encodeEdit(inverse, fixtureThings());
+        EXPECT_EQ(bytes.at(4), 4) << "the format that holds the further entries";
+        EXPECT_EQ(encodeEdit(made, fixtureThings()).at(4), 3) << "the made edit, as before";
         const Edit carried = decodeEdit(bytes.data(), bytes.size(), fixtureThings());
         EXPECT_TRUE(carried == inverse);
         apply(doc, carried);
