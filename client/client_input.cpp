@@ -19,10 +19,36 @@ void HeadlessClient::send(std::vector<std::uint8_t> message) {
 void HeadlessClient::sendReliable(std::vector<std::uint8_t> message) {
     if (messageTap)
         messageTap(true, message);
-    try {
-        connection.queueReliable(message.data(), message.size());
-    } catch (const std::exception& e) {
-        note(ClientEvent::Log, std::string("reliable send failed: ") + e.what());
+    if (message.size() > qor::net::ReliableChannel::kMaxPacketPayload) {
+        note(ClientEvent::Log, "reliable send failed: reliable packet too big");
+        return;
+    }
+    if (reliableWaitingBytes + message.size() > kReliableWaitingCap) {
+        note(ClientEvent::Log, "reliable send failed: too much is waiting to be sent");
+        return;
+    }
+    reliableWaitingBytes += message.size();
+    reliableWaiting.push_back(std::move(message));
+    feedReliable();
+}
+
+void HeadlessClient::feedReliable() {
+    while (!reliableWaiting.empty()) {
+        const std::vector<std::uint8_t>& next = reliableWaiting.front();
+        const qor::net::ReliableChannel& channel = connection.channel;
+        // Full: no unsent packet takes it and no new packet is allowed.
+        const bool joins = !channel.packets.empty() && !channel.packets.back().sent &&
+                           channel.packets.back().bytes.size() - 2 + next.size() <=
+                               qor::net::ReliableChannel::kMaxPacketPayload;
+        if (!joins && channel.packets.size() >= qor::net::ReliableChannel::kMaxPackets)
+            return;
+        try {
+            connection.queueReliable(next.data(), next.size());
+        } catch (const std::exception& e) {
+            note(ClientEvent::Log, std::string("reliable send failed: ") + e.what());
+        }
+        reliableWaitingBytes -= next.size();
+        reliableWaiting.pop_front();
     }
 }
 

@@ -146,6 +146,7 @@ void HeadlessClient::clearStallWatch() {
 void HeadlessClient::step(std::uint32_t t) {
     using CS = qor::net::ClientConnection::State;
     now = t;
+    feedReliable();
     if (!importantQueue.empty()) {
         std::uint32_t stamp = 0;
         try {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -228,6 +229,14 @@ public:
     // Sending and input.
     void send(std::vector<std::uint8_t> message);
     void sendReliable(std::vector<std::uint8_t> message);
+    // Reliable messages waiting for room in the reliable channel, whose
+    // packets in flight its sequence numbers bound: they go in order as
+    // acknowledgements free room, so that a long run of them (a large
+    // session message in its chunks) goes whole.
+    std::deque<std::vector<std::uint8_t>> reliableWaiting;
+    std::size_t reliableWaitingBytes = 0;
+    static constexpr std::size_t kReliableWaitingCap = std::size_t{64} << 20;
+    void feedReliable();
     void setMoveInput(std::uint16_t value);
     void setFacing(std::uint8_t direction) { facing = direction; }
     void setActionHeld(bool held) { actionHeld = held; }

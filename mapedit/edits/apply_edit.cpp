@@ -42,10 +42,14 @@ std::vector<Element> applyElements(const std::vector<Element>& elements, Change 
     return inverse;
 }
 
+// The places of the list's entries at the cell, in rising order.
 template <class List>
-std::int32_t firstAt(const List& list, Cell cell) {
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.x == cell.x && e.y == cell.y; });
-    return it == list.end() ? -1 : static_cast<std::int32_t>(it - list.begin());
+std::vector<std::int32_t> placesAt(const List& list, Cell cell) {
+    std::vector<std::int32_t> out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].x == cell.x && list[i].y == cell.y)
+            out.push_back(static_cast<std::int32_t>(i));
+    return out;
 }
 
 template <class List, class Entry>
@@ -53,6 +57,12 @@ void insertAt(List& list, std::int64_t index, Entry entry) {
     const auto at =
         index < 0 || static_cast<std::uint64_t>(index) >= list.size() ? list.size() : static_cast<std::size_t>(index);
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+}
+
+// The first place into `first`, the others into `more`.
+void splitPlaces(const std::vector<std::int32_t>& places, std::int32_t& first, std::vector<std::int32_t>& more) {
+    first = places.empty() ? -1 : places.front();
+    more.assign(places.begin() + (places.empty() ? 0 : 1), places.end());
 }
 
 WallChange changeWall(MapDocument& doc, const WallChange& c) {
@@ -64,11 +74,15 @@ WallChange changeWall(MapDocument& doc, const WallChange& c) {
     if (inverse.state) {
         // Every secret, breakable and window entry of the cell goes with its
         // wall: a second entry a map carried for one cell would otherwise
-        // outlive the wall and name a cell with none. The inverse puts one of
-        // each back where the first stood.
-        inverse.secretIndex = firstAt(doc.secretWalls.walls, c.cell);
-        inverse.destructableIndex = firstAt(doc.destructableWalls.walls, c.cell);
-        inverse.windowIndex = firstAt(doc.windowWalls.walls, c.cell);
+        // outlive the wall and name a cell with none. The inverse keeps them
+        // all with their places, so that it gives the lists back as they were.
+        splitPlaces(placesAt(doc.destructableWalls.walls, c.cell), inverse.destructableIndex,
+                    inverse.moreDestructable);
+        splitPlaces(placesAt(doc.windowWalls.walls, c.cell), inverse.windowIndex, inverse.moreWindows);
+        std::vector<std::int32_t> moreSecrets;
+        splitPlaces(placesAt(doc.secretWalls.walls, c.cell), inverse.secretIndex, moreSecrets);
+        for (std::int32_t at : moreSecrets)
+            inverse.moreSecrets.push_back({at, doc.secretWalls.walls[static_cast<std::size_t>(at)]});
         doc.removeWall(c.cell);
     }
     if (c.state) {
@@ -81,14 +95,24 @@ WallChange changeWall(MapDocument& doc, const WallChange& c) {
             s.x = c.cell.x;
             s.y = c.cell.y;
             insertAt(doc.secretWalls.walls, c.secretIndex, s);
+            for (const WallChange::PlacedSecret& more : c.moreSecrets) {
+                s = more.secret;
+                s.x = c.cell.x;
+                s.y = c.cell.y;
+                insertAt(doc.secretWalls.walls, more.index, s);
+            }
             doc.useSection("SecretWalls");
         }
         if (c.state->destructable) {
             insertAt(doc.destructableWalls.walls, c.destructableIndex, map::WallCell{c.cell.x, c.cell.y});
+            for (std::int32_t at : c.moreDestructable)
+                insertAt(doc.destructableWalls.walls, at, map::WallCell{c.cell.x, c.cell.y});
             doc.useSection("DestructableWalls");
         }
         if (c.state->window) {
             insertAt(doc.windowWalls.walls, c.windowIndex, map::WallCell{c.cell.x, c.cell.y});
+            for (std::int32_t at : c.moreWindows)
+                insertAt(doc.windowWalls.walls, at, map::WallCell{c.cell.x, c.cell.y});
             doc.useSection("WindowWalls");
         }
     }

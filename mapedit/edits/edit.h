@@ -23,6 +23,19 @@ struct WallChange {
     std::int32_t secretIndex = -1;
     std::int32_t destructableIndex = -1;
     std::int32_t windowIndex = -1;
+    // A cell's entries past the first of each list, each with the place it
+    // goes to, in rising order: a removal takes every entry of its cell, and
+    // its inverse puts every one back where it stood. Placed after the
+    // first, and only when the state asks for that list.
+    struct PlacedSecret {
+        std::int32_t index = -1;
+        map::SecretWall secret;
+
+        bool operator==(const PlacedSecret&) const = default;
+    };
+    std::vector<PlacedSecret> moreSecrets{};
+    std::vector<std::int32_t> moreDestructable{};
+    std::vector<std::int32_t> moreWindows{};
 
     bool operator==(const WallChange&) const = default;
 };

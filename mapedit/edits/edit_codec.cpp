@@ -16,6 +16,9 @@ namespace qor::mapedit {
 namespace {
 
 constexpr std::uint32_t magic = 0x504F5851u; // "QXOP"
+// A wall change's flag: the cell's further list entries follow.
+constexpr std::uint8_t wallMoreEntries = 8;
+constexpr std::size_t secretWallBytes = 23;
 
 class Writer {
 public:
@@ -66,19 +69,35 @@ public:
         const map::Wall& wall = c.state->wall;
         for (std::uint8_t b : {wall.x, wall.y, wall.facing, wall.material, wall.variant, wall.minimapGroup, wall.extra})
             u8(b);
+        const bool more = !c.moreSecrets.empty() || !c.moreDestructable.empty() || !c.moreWindows.empty();
         u8(static_cast<std::uint8_t>((c.state->hasSecret ? 1 : 0) | (c.state->destructable ? 2 : 0) |
-                                     (c.state->window ? 4 : 0)));
-        if (c.state->hasSecret) {
-            const map::SecretWall& s = c.state->secret;
-            u32(s.x);
-            u32(s.y);
-            u32(s.wait);
-            u8(s.flags);
-            u8(s.state);
-            u8(s.openAmount);
-            u32(s.timer);
-            u32(s.seenBy);
+                                     (c.state->window ? 4 : 0) | (more ? wallMoreEntries : 0)));
+        if (c.state->hasSecret)
+            secretWall(c.state->secret);
+        if (!more)
+            return;
+        count(c.moreSecrets.size());
+        for (const WallChange::PlacedSecret& p : c.moreSecrets) {
+            i32(p.index);
+            secretWall(p.secret);
         }
+        count(c.moreDestructable.size());
+        for (std::int32_t at : c.moreDestructable)
+            i32(at);
+        count(c.moreWindows.size());
+        for (std::int32_t at : c.moreWindows)
+            i32(at);
+    }
+
+    void secretWall(const map::SecretWall& s) {
+        u32(s.x);
+        u32(s.y);
+        u32(s.wait);
+        u8(s.flags);
+        u8(s.state);
+        u8(s.openAmount);
+        u32(s.timer);
+        u32(s.seenBy);
     }
 
     void tileChange(const TileChange& c) {
@@ -274,17 +293,32 @@ public:
         s.hasSecret = flags & 1;
         s.destructable = flags & 2;
         s.window = flags & 4;
-        if (s.hasSecret) {
-            s.secret.x = r.u32();
-            s.secret.y = r.u32();
-            s.secret.wait = r.u32();
-            s.secret.flags = r.u8();
-            s.secret.state = r.u8();
-            s.secret.openAmount = r.u8();
-            s.secret.timer = r.u32();
-            s.secret.seenBy = r.u32();
-        }
+        if (s.hasSecret)
+            s.secret = secretWall();
+        if (format < 4 || (flags & wallMoreEntries) == 0)
+            return c;
+        c.moreSecrets = list<WallChange::PlacedSecret>(4 + secretWallBytes, [&] {
+            WallChange::PlacedSecret p;
+            p.index = i32();
+            p.secret = secretWall();
+            return p;
+        });
+        c.moreDestructable = list<std::int32_t>(4, [&] { return i32(); });
+        c.moreWindows = list<std::int32_t>(4, [&] { return i32(); });
         return c;
+    }
+
+    map::SecretWall secretWall() {
+        map::SecretWall s;
+        s.x = r.u32();
+        s.y = r.u32();
+        s.wait = r.u32();
+        s.flags = r.u8();
+        s.state = r.u8();
+        s.openAmount = r.u8();
+        s.timer = r.u32();
+        s.seenBy = r.u32();
+        return s;
     }
 
     TileChange tileChange() {
@@ -435,10 +469,26 @@ std::uint32_t readCount(ByteReader& r) {
     return n;
 }
 
+namespace {
+
+// Whether a wall change of the edit carries a cell's further entries, which
+// only format 4 holds: every other edit is written as format 3, byte for
+// byte what the programs before it read.
+bool needsFormat4(const Edit& edit) {
+    for (const Op& op : edit.ops)
+        if (const auto* walls = std::get_if<WallsOp>(&op))
+            for (const WallChange& c : walls->changes)
+                if (!c.moreSecrets.empty() || !c.moreDestructable.empty() || !c.moreWindows.empty())
+                    return true;
+    return false;
+}
+
+} // namespace
+
 std::vector<std::uint8_t> encodeEdit(const Edit& edit, const things::ThingDb& things) {
     Writer out(things);
     out.u32(magic);
-    out.u8(editFormat);
+    out.u8(needsFormat4(edit) ? editFormat : 3);
     out.shortString(edit.label);
     out.count(edit.ops.size());
     for (const Op& op : edit.ops)
@@ -451,7 +501,7 @@ Edit decodeEdit(const std::uint8_t* data, std::size_t size, const things::ThingD
     if (in.r.u32() != magic)
         in.r.fail("not an op");
     in.format = in.r.u8();
-    if (in.format < 1 || in.format > 3)
+    if (in.format < 1 || in.format > editFormat)
         in.r.fail("op format " + std::to_string(in.format));
     Edit edit;
     edit.label = in.shortString();

@@ -3,7 +3,9 @@
 // The op format ("QXOP"): the binary form of an edit in the edit session's
 // messages and on the clipboard. Objects travel as stock object records and
 // the whole-section kinds as stock section bodies, through the map format's
-// own codecs. The writer writes format 3; the reader takes 1, 2 and 3.
+// own codecs. The writer writes format 3, and format 4 for an edit whose wall
+// changes carry a cell's further secret, breakable and window entries; the
+// reader takes 1 to 4.
 
 #include "mapedit/edits/edit.h"
 #include "qor/core/core_fwd.h"
@@ -15,7 +17,7 @@
 
 namespace qor::mapedit {
 
-inline constexpr std::uint8_t editFormat = 3;
+inline constexpr std::uint8_t editFormat = 4;
 
 // FormatError "map editor op: string too long" for a string past 65535
 // bytes, and the thing database's or a section writer's refusals.

@@ -1,6 +1,8 @@
 #include "document_fixture.h"
 
 #include "mapedit/edits/apply_edit.h"
+#include "mapedit/edits/edit_codec.h"
+#include "mapedit/edits/history.h"
 
 #include <functional>
 
@@ -246,6 +248,79 @@ TEST(ApplyEdit, TheThirdOfFiveSecretWallsGoesBackThird) {
     EXPECT_EQ(std::get<WallsOp>(inverse.ops.at(0)).changes.at(0).secretIndex, 2);
     apply(doc, inverse);
     EXPECT_TRUE(doc == before);
+}
+
+// A map may carry more than one secret, breakable or window entry for a
+// cell. Taking the wall takes them all; undo gives every list back as it
+// was, its order included, also once the inverse has gone through the op
+// format (as a session's and the clipboard's do) and after a redo.
+TEST(ApplyEdit, UndoGivesBackEveryEntryOfACellWithSeveral) {
+    MapDocument doc;
+    for (std::uint8_t x = 1; x <= 4; ++x) {
+        qor::map::Wall w;
+        w.x = x;
+        w.y = 2;
+        w.material = x;
+        doc.setWall(w);
+    }
+    const auto secret = [](std::uint32_t x, std::uint32_t wait, std::uint8_t state) {
+        qor::map::SecretWall s;
+        s.x = x;
+        s.y = 2;
+        s.wait = wait;
+        s.state = state;
+        return s;
+    };
+    // Cell (2, 2) has two secret records unlike each other, three breakable
+    // entries and two window entries, among other cells' entries.
+    doc.secretWalls.walls = {secret(1, 10, 0), secret(2, 20, 1), secret(3, 30, 0), secret(2, 40, 2),
+                             secret(4, 50, 0)};
+    doc.destructableWalls.walls = {{2, 2}, {1, 2}, {2, 2}, {3, 2}, {2, 2}};
+    doc.windowWalls.walls = {{3, 2}, {2, 2}, {4, 2}, {2, 2}};
+    doc.sections = {"WallMap", "SecretWalls", "DestructableWalls", "WindowWalls"};
+    const MapDocument before = doc;
+
+    qor::map::Wall plain;
+    plain.material = 9;
+    WallState replacement{plain, {}, false, false, false};
+    struct Case {
+        const char* what;
+        std::vector<WallChange> changes;
+    };
+    const Case cases[] = {
+        {"removed", {{{2, 2}, std::nullopt}}},
+        {"replaced by a plain wall", {{{2, 2}, replacement}}},
+        {"removed with its neighbours", {{{1, 2}, std::nullopt}, {{2, 2}, std::nullopt}, {{3, 2}, std::nullopt}}},
+        {"removed twice in one op", {{{2, 2}, std::nullopt}, {{2, 2}, replacement}, {{2, 2}, std::nullopt}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Edit made = edit({WallsOp{c.changes}});
+        History history;
+        history.apply(doc, made);
+        ASSERT_FALSE(doc.wallAt({2, 2}) && doc.wallAt({2, 2})->hasSecret);
+        EXPECT_EQ(std::count(doc.destructableWalls.walls.begin(), doc.destructableWalls.walls.end(),
+                             qor::map::WallCell{2, 2}),
+                  0);
+        history.undo(doc);
+        EXPECT_EQ(doc.secretWalls.walls, before.secretWalls.walls);
+        EXPECT_EQ(doc.destructableWalls.walls, before.destructableWalls.walls);
+        EXPECT_EQ(doc.windowWalls.walls, before.windowWalls.walls);
+        EXPECT_TRUE(doc == before);
+        history.redo(doc);
+        history.undo(doc);
+        EXPECT_TRUE(doc == before);
+
+        // The inverse as the op format carries it.
+        const Edit inverse = apply(doc, made);
+        const std::vector<std::uint8_t> bytes = encodeEdit(inverse, fixtureThings());
+        EXPECT_EQ(bytes.at(4), 4) << "the format that holds the further entries";
+        EXPECT_EQ(encodeEdit(made, fixtureThings()).at(4), 3) << "the made edit, as before";
+        const Edit carried = decodeEdit(bytes.data(), bytes.size(), fixtureThings());
+        EXPECT_TRUE(carried == inverse);
+        apply(doc, carried);
+        EXPECT_TRUE(doc == before);
+    }
 }
 
 TEST(ApplyEdit, PolygonAndGroupIds) {

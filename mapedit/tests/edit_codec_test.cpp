@@ -71,7 +71,7 @@ TEST(EditCodec, RefusalsWithTheirOffsets) {
     const Case cases[] = {
         {with(abc, 0, 'X'), "map editor op: not an op at offset 4"},
         {with(abc, 4, 0), "map editor op: op format 0 at offset 5"},
-        {with(abc, 4, 4), "map editor op: op format 4 at offset 5"},
+        {with(abc, 4, 5), "map editor op: op format 5 at offset 5"},
         {kind16, "map editor op: unknown op part at offset 12"},
         {count1000, "map editor op: count past the end at offset 11"},
         {trailing, "map editor op: 1 unread trailing bytes at offset 14"},

@@ -79,6 +79,9 @@ public:
         std::uint64_t modStreamBacklogLimit = 24;
         // The key table the session's map file is read with (the installed one by default).
         StockKeys keys;
+        // The game's texts: with them the map script's text keys are
+        // checked as the editor's own check does (none: left unchecked).
+        const qor::strings::StringTable* strings = nullptr;
     };
 
     enum Role : std::uint8_t { Player = 0, Viewer = 1, Editor = 2, Host = 3 };
@@ -567,6 +570,10 @@ private:
     };
     std::deque<WaitingReload> reloadsWaiting_;
     ScriptCompiles compiles_;
+    // The names the map script's arguments are checked against, made from
+    // the game's data on the first compile: the editor's check uses the same.
+    std::optional<script::NameLists> scriptNames_;
+    mapedit::MapScriptInputs scriptInputs(const mapedit::MapDocument& doc);
     bool scriptCheckDue_ = false;
     bool scriptChecked_ = false;
     std::uint32_t lastScriptCheckAt_ = 0;

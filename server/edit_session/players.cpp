@@ -36,8 +36,8 @@ constexpr int spotRings = 6;
 constexpr float spotLow = 23.0f;
 constexpr float spotHigh = 5865.0f;
 
-// A spot refused for these reasons: off the map it stays refused; inside
-// a wall, a come-back goes on to where the character stood aside.
+// A spot refused for these reasons: a come-back goes on to where the
+// character stood aside (or a player start).
 const std::string offTheMap = "That spot is off the map";
 const std::string insideAWall = "That spot is inside a wall";
 
@@ -220,9 +220,10 @@ void EditSessionDirector::park(SessionHost& host, std::uint8_t id, const mapedit
             sendPark(host, id, {});
             return;
         }
-        // A spot off the map (NaN and infinities among them) is refused
-        // as it is: nothing moves.
-        if (reason != insideAWall) {
+        // A spot off the map or inside a wall falls back; one that is no
+        // number at all is refused as it is, and nothing moves.
+        const bool aNumber = !std::isnan(request.x) && !std::isnan(request.y);
+        if (!(reason == insideAWall || (reason == offTheMap && aNumber))) {
             sendPark(host, id, reason);
             return;
         }

@@ -15,6 +15,7 @@
 #include "mapedit/script/document_script.h"
 #include "mapedit/script/map_compile.h"
 #include "script/carry_values.h"
+#include "script/name_lists.h"
 #include "script/reload_report.h"
 #include "server/script/world_reload.h"
 #include "server/script/world_script.h"
@@ -95,13 +96,24 @@ mapedit::SessionScriptDiag compileReport(const script::CompileResult& result, st
     return d;
 }
 
+mapedit::MapScriptInputs EditSessionDirector::scriptInputs(const mapedit::MapDocument& doc) {
+    if (!scriptNames_) {
+        script::NameSources sources;
+        sources.things = &things_;
+        sources.strings = config_.strings;
+        scriptNames_.emplace();
+        script::buildNameLists(*scriptNames_, sources);
+    }
+    return mapedit::mapScriptInputs(doc, &*scriptNames_);
+}
+
 void EditSessionDirector::checkScript() {
     if (!working_.scriptSource)
         return;
     ScriptCompiles::Job job;
     job.kind = ScriptCompiles::Job::Kind::Check;
     job.source = *working_.scriptSource;
-    job.inputs = mapedit::mapScriptInputs(working_);
+    job.inputs = scriptInputs(working_);
     if (!compiles_.start(std::move(job), allowObjectVariables))
         scriptCheckDue_ = true;
 }
@@ -147,7 +159,7 @@ void EditSessionDirector::startNextCompile(SessionHost& host) {
         job.member = next.member;
         job.restart = next.restart;
         job.source = *working_.scriptSource;
-        job.inputs = mapedit::mapScriptInputs(working_);
+        job.inputs = scriptInputs(working_);
         // Whether the base's script is what runs, learnt once: then a
         // reload of an unchanged script may go hot.
         if (!heldDebugInfo_ && !baselineLookedUp_) {
@@ -159,7 +171,7 @@ void EditSessionDirector::startNextCompile(SessionHost& host) {
                     job.baseSource = rebuilt.text;
             }
             if (job.baseSource)
-                job.baseInputs = mapedit::mapScriptInputs(base_);
+                job.baseInputs = scriptInputs(base_);
         }
         compiles_.start(std::move(job), allowObjectVariables);
     }

@@ -136,6 +136,13 @@ void sessionChatEvent(Editing& editing, const qor::client::ClientEvent& event) {
     std::optional<ChatLine> line = SessionChat::lineFromEvent(event);
     if (!line)
         return;
+    // In the game's words, as the chat lines over the game view have them:
+    // a bracketed key becomes its text, joins and leaves the game's own.
+    line->text = editing.process.nameText(line->text);
+    if (event.kind == qor::client::ClientEvent::Joined)
+        line->text = joinedText(editing.process, event.name);
+    else if (event.kind == qor::client::ClientEvent::Left)
+        line->text = leftText(editing.process, event.name);
     if (editing.mapEditor && editing.mapEditor->inSession()) {
         editing.mapEditor->chat.add(*editing.mapEditor, std::move(*line));
         return;

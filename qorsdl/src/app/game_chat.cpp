@@ -114,6 +114,15 @@ void drawChatEntry(LiveGame& game, int width, int height) {
         game.chatEntry->draw(game.process.renderer, width, height);
 }
 
+std::string joinedText(Process& process, const std::string& name) {
+    return formatStockText(process.randomText("cdecode.c:PlayerJoined"), {name});
+}
+
+std::string leftText(Process& process, const std::string& name) {
+    return name.empty() ? process.randomText("cdecode.c:UnknownLeft")
+                        : formatStockText(process.randomText("cdecode.c:PlayerLeft"), {name});
+}
+
 void showClientEvent(LiveGame& game, const qor::client::ClientEvent& event) {
     using E = qor::client::ClientEvent;
     switch (event.kind) {
@@ -121,12 +130,10 @@ void showClientEvent(LiveGame& game, const qor::client::ClientEvent& event) {
             showChat(game, event);
             break;
         case E::Joined:
-            game.systemMessage(formatStockText(game.process.randomText("cdecode.c:PlayerJoined"), {event.name}));
+            game.systemMessage(joinedText(game.process, event.name));
             break;
         case E::Left:
-            game.systemMessage(event.name.empty()
-                                   ? game.process.randomText("cdecode.c:UnknownLeft")
-                                   : formatStockText(game.process.randomText("cdecode.c:PlayerLeft"), {event.name}));
+            game.systemMessage(leftText(game.process, event.name));
             break;
         case E::Notice:
             if (event.informType != 0xFF && event.informType != 14)

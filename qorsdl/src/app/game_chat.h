@@ -41,4 +41,9 @@ void drawChatEntry(LiveGame& game, int width, int height);
 // lines, system messages and console lines.
 void showClientEvent(LiveGame& game, const qor::client::ClientEvent& event);
 
+// The game's own words for a player joining or leaving (a leave without a
+// name has its own), one of their variants at random, the name put in.
+std::string joinedText(Process& process, const std::string& name);
+std::string leftText(Process& process, const std::string& name);
+
 } // namespace qorsdl

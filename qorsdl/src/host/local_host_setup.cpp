@@ -226,7 +226,9 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
     if (settings.editSession) {
         // Its constructor's refusal (a stock map's name, a map that can't be
         // read) is the hosting error.
-        editSession_ = std::make_unique<qor::server::EditSessionDirector>(things, *settings.editSession);
+        qor::server::EditSessionDirector::Config session = *settings.editSession;
+        session.strings = strings;
+        editSession_ = std::make_unique<qor::server::EditSessionDirector>(things, std::move(session));
         mapPath = qor::server::setUpEditSession(*editSession_, o, settings.serverName);
     }
     mapPath = qor::resolveIgnoringCase(mapPath);

@@ -48,8 +48,14 @@ protected:
     int refused = 0;
     int unsent = 0;
 
+    // The session's maps folder, of this test's own: the session publishes
+    // what the editors made (scripts near the bound among it) into it, and
+    // a shared one would hand that map to the next test to start from.
+    testdata::TempFolder ownMaps{"qor-edit-flood"};
+
     void SetUp() override {
         LiveWorldTest::SetUp();
+        make(workshopConfigIn(ownMaps.path()));
         loadSessionMap();
         host.localPlayer = 1;
         joinAs(1, "Hal");

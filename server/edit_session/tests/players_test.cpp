@@ -140,28 +140,33 @@ TEST_F(PlayersTest, SpotsOnAndOffTheMap) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const std::string off = "That spot is off the map";
+    const std::string offBack = off + ": back where you stood aside";
+    enum To { At, Start, Stays };
     struct Case {
         const char* what;
         float x, y;
         std::string reply;
-        float toX, toY; // NaN: where it stood
+        To to;
+        float toX = 0, toY = 0;
     };
     for (const Case& c : {
-             Case{"the first column", 23, 300, "", 23, 300},
-             Case{"left of it", 22.9f, 300, off, nan, nan},
-             Case{"above the first row", 300, 22.9f, off, nan, nan},
-             Case{"the last column", 5864.9f, 300, "", 5864.9f, 300},
-             Case{"right of it", 5865, 300, off, nan, nan},
-             Case{"the last row", 300, 5864.9f, "", 300, 5864.9f},
-             Case{"below it", 300, 5865, off, nan, nan},
-             Case{"not a number", nan, 300, off, nan, nan},
-             Case{"infinite", 300, -inf, off, nan, nan},
-             Case{"huge", 1e30f, 300, off, nan, nan},
-             Case{"a wall: the upper neighbour", centre(20), centre(20), "", centre(20), centre(19)},
-             Case{"a secret wall open at 12 still walls its cell", centre(25), centre(20), "", centre(25), centre(19)},
-             Case{"by the edge: never column 0", centre(1), centre(10), "", centre(2), centre(10)},
+             Case{"the first column", 23, 300, "", At, 23, 300},
+             Case{"left of it", 22.9f, 300, offBack, Start},
+             Case{"above the first row", 300, 22.9f, offBack, Start},
+             Case{"the last column", 5864.9f, 300, "", At, 5864.9f, 300},
+             Case{"right of it", 5865, 300, offBack, Start},
+             Case{"the last row", 300, 5864.9f, "", At, 300, 5864.9f},
+             Case{"below it", 300, 5865, offBack, Start},
+             Case{"not a number stays refused", nan, 300, off, Stays},
+             Case{"nor is y", 300, nan, off, Stays},
+             Case{"infinite", 300, -inf, offBack, Start},
+             Case{"huge", 1e30f, 300, offBack, Start},
+             Case{"a wall: the upper neighbour", centre(20), centre(20), "", At, centre(20), centre(19)},
+             Case{"a secret wall open at 12 still walls its cell", centre(25), centre(20), "", At, centre(25),
+                  centre(19)},
+             Case{"by the edge: never column 0", centre(1), centre(10), "", At, centre(2), centre(10)},
              Case{"deep in a block: back to a start", centre(40), centre(40),
-                  "That spot is inside a wall: back where you stood aside", nan, nan},
+                  "That spot is inside a wall: back where you stood aside", Start},
          }) {
         SCOPED_TRACE(c.what);
         ServerObject& hero = character(ann);
@@ -169,10 +174,10 @@ TEST_F(PlayersTest, SpotsOnAndOffTheMap) {
         ASSERT_TRUE(director->placeCharacter(*session, ann, reason, 300, 300)) << reason; // a known place first
         ASSERT_FLOAT_EQ(hero.x, 300);
         EXPECT_EQ(park(ann, 2, c.x, c.y), Texts{c.reply});
-        if (std::isnan(c.toX) && c.reply == off) {
+        if (c.to == Stays) {
             EXPECT_FLOAT_EQ(hero.x, 300);
             EXPECT_FLOAT_EQ(hero.y, 300);
-        } else if (std::isnan(c.toX)) {
+        } else if (c.to == Start) {
             EXPECT_TRUE((hero.x == 400 || hero.x == 460) && hero.y == 400) << hero.x << ", " << hero.y;
         } else {
             EXPECT_FLOAT_EQ(hero.x, c.toX);
@@ -180,6 +185,40 @@ TEST_F(PlayersTest, SpotsOnAndOffTheMap) {
         }
         EXPECT_FALSE(observing(ann));
     }
+}
+
+// A character stood aside watches through the camera; a come-back at a spot
+// the game can't use brings it back where it stood aside, in play and no
+// longer parked, as the People table and the game view then both say. A
+// spot that is no number leaves it watching.
+TEST_F(PlayersTest, AnObserverComingBackAtASpotOffTheMapReturnsWhereItStoodAside) {
+    const std::uint8_t ann = member(u"Ann");
+    ServerObject& hero = character(ann);
+    std::string reason;
+    ASSERT_TRUE(director->placeCharacter(*session, ann, reason, 600, 650));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(park(ann, 1), Texts{""});
+    ASSERT_TRUE(observing(ann));
+    EXPECT_EQ(park(ann, 2, nan, nan), Texts{"That spot is off the map"});
+    EXPECT_TRUE(parked(ann));
+    EXPECT_TRUE(observing(ann));
+    for (const auto& [x, y] : {std::pair{10.0f, 10.0f}, std::pair{6000.0f, 300.0f}}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(park(ann, 2, x, y), Texts{"That spot is off the map: back where you stood aside"});
+        EXPECT_FALSE(parked(ann));
+        EXPECT_FALSE(observing(ann));
+        EXPECT_FLOAT_EQ(hero.x, 600);
+        EXPECT_FLOAT_EQ(hero.y, 650);
+        EXPECT_EQ(park(ann, 1), Texts{""});
+    }
+    // Watching when the game made it an observer: no spot kept, so a start.
+    EXPECT_EQ(park(ann, 0), Texts{""});
+    ASSERT_FALSE(observing(ann));
+    ASSERT_TRUE(session->makeObserver(hero.id));
+    EXPECT_EQ(park(ann, 1), Texts{""});
+    EXPECT_EQ(park(ann, 2, 10, 10), Texts{"That spot is off the map: back where you stood aside"});
+    EXPECT_FALSE(observing(ann));
+    EXPECT_TRUE((hero.x == 400 || hero.x == 460) && hero.y == 400) << hero.x << ", " << hero.y;
 }
 
 TEST_F(PlayersTest, StandingAsideAndComingBack) {

@@ -3,10 +3,13 @@
 #include "director_fixture.h"
 
 #include "mapedit/script/map_compile.h"
+#include "qor/strings/string_table.h"
 #include "script/compile.h"
+#include "script/name_lists.h"
 #include "server/rules/seam_overrides.h"
 #include "server/script/world_script.h"
 #include "server/world/world.h"
+#include "testdata/string_table_writer.h"
 
 #include <chrono>
 #include <thread>
@@ -139,6 +142,55 @@ TEST_F(ScriptReloadTest, NoSourceErrorsAndTheRequestPace) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(mapedit::decodeSessionText(texts[0].payload.data(), texts[0].payload.size()),
               "Wait a moment before reloading again");
+}
+
+// The report after an edit judges the script's names by the game's data,
+// as the editor's own check of the same script does: a thing type the game
+// lacks and a text the string table lacks are warnings in both, and the
+// names both have are none.
+TEST_F(ScriptReloadTest, TheReportCountsTheWarningsTheEditorsCheckGives) {
+    qor::testdata::CsfWriter csf(3, 1, 1);
+    csf.label("Map:Hello", 1).text(u"Hello");
+    const qor::strings::StringTable strings(csf.out.b.data(), csf.out.b.size());
+    EditSessionDirector::Config c = workshopConfig();
+    c.liveView = false;
+    c.strings = &strings;
+    make(std::move(c));
+    joinAs(1, "Ann", EditSessionDirector::Editor);
+    const std::string thing = things().types.at(0).name;
+    const std::string source = "object spot;\nvoid MapInitialize()\n{\n    CreateObject(\"NoSuchThing\", spot);\n"
+                               "    CreateObject(\"" + thing + "\", spot);\n"
+                               "    Print(\"Map:Nope\");\n    Print(\"Map:Hello\");\n}\n";
+    take(1);
+    setSource(source);
+    const auto d = diags(1);
+    ASSERT_EQ(d.size(), 1u);
+    std::string listed;
+    for (const auto& item : d[0].diagnostics)
+        listed += std::to_string(item.line) + (item.error ? " error: " : " warning: ") + item.message + "\n";
+    EXPECT_TRUE(d[0].success) << d[0].summary << "\n" << listed;
+
+    // The editor's check: the game's sets made from the same data.
+    qor::script::NameSources sources;
+    sources.things = &things();
+    sources.strings = &strings;
+    qor::script::NameLists sets;
+    qor::script::buildNameLists(sets, sources);
+    const script::CompileResult editors = mapedit::compileMapScript(director->working(), source, true, &sets);
+    ASSERT_TRUE(editors.program);
+    const std::size_t n = editors.problems.size();
+    EXPECT_EQ(d[0].summary, "The script compiles (" + std::to_string(n) + " warnings)");
+    ASSERT_EQ(d[0].diagnostics.size(), n);
+    std::string all;
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(d[0].diagnostics[i].message, editors.problems[i].message);
+        EXPECT_EQ(d[0].diagnostics[i].line, editors.problems[i].pos.line);
+        all += d[0].diagnostics[i].message + "\n";
+    }
+    EXPECT_NE(all.find("NoSuchThing"), std::string::npos) << all;
+    EXPECT_NE(all.find("Map:Nope"), std::string::npos) << all;
+    EXPECT_EQ(all.find(thing + "\""), std::string::npos) << all;
+    EXPECT_EQ(all.find("Map:Hello"), std::string::npos) << all;
 }
 
 TEST_F(ScriptReloadTest, RestartFirstThenHotAndRestartOnRequest) {

@@ -13,6 +13,9 @@
 #include "qorsdl/src/app/tests/live_app_rig.h"
 #include "qorsdl/src/console/bindings.h"
 
+#include "mapedit/session/session_client.h"
+#include "mapedit/session/session_messages.h"
+#include "mapedit/session/session_packets.h"
 #include "qor/crypto/key_table_locator.h"
 #include "testdata/gui/window_file_writer.h"
 #include "testdata/string_table_writer.h"
@@ -218,6 +221,61 @@ TEST_F(GameChatTest, TheClientsEventsShowAsLinesSystemMessagesAndConsoleLines) {
     start();
     for (const auto& line : app.game.chatLines.lines)
         EXPECT_TRUE(line.text.empty());
+}
+
+// In an edit session the client's joins, leaves and chat go to the
+// session's chat too, in the game's own words: the join and leave texts of
+// the string table, and a bracketed key sent as chat as its text.
+TEST_F(GameChatTest, AnEditSessionsChatLinesSpeakTheGamesWords) {
+    useTexts({{"GuiMsg.c:SystemMsg", u"** %s **"},
+              {"cdecode.c:PlayerJoined", u"%s is with us"},
+              {"cdecode.c:PlayerLeft", u"%s has gone"},
+              {"cdecode.c:UnknownLeft", u"a stranger has gone"},
+              {"Map:Gate", u"The gate opens"}});
+    start();
+    app.editing.sessionClient = std::make_unique<qor::mapedit::SessionClient>(
+        app.process.things, [](Bytes, bool) {}, std::filesystem::temp_directory_path());
+    const Bytes hello = qor::mapedit::encodeSessionHello({0, 0, true, 0, 1, "Estate2"});
+    std::uint32_t counter = 0;
+    for (const Bytes& packet : qor::mapedit::sessionPackets(static_cast<std::uint8_t>(qor::mapedit::SessionKind::Hello),
+                                                            hello.data(), hello.size(), counter))
+        app.editing.sessionClient->readMessages(packet);
+    ASSERT_TRUE(app.editing.sessionClient->helloReceived());
+
+    using E = qor::client::ClientEvent;
+    const auto event = [](std::uint8_t kind, std::string text, std::uint16_t id, std::string name) {
+        E e;
+        e.kind = kind;
+        e.text = std::move(text);
+        e.id = id;
+        e.name = std::move(name);
+        return e;
+    };
+    struct Case {
+        E event;
+        std::string text, name;
+    };
+    const Case cases[] = {
+        {event(E::Joined, "", 4, "Bob"), "Bob is with us", "Bob"},
+        {event(E::Left, "", 4, "Bob"), "Bob has gone", "Bob"},
+        {event(E::Left, "", 5, ""), "a stranger has gone", ""},
+        {event(E::Chat, "[Map:Gate]", 3, "Ann"), "The gate opens", "Ann"},
+        {event(E::Chat, "[Map:Gate]", 0, ""), "The gate opens", ""},
+        {event(E::Chat, "[Map:NoSuchKey]", 3, "Ann"), "[Map:NoSuchKey]", "Ann"},
+        {event(E::Chat, "plain words", 3, "Ann"), "plain words", "Ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::size_t before = app.editing.sessionChatBacklog.size();
+        onClientEvent(app.editing, c.event);
+        ASSERT_EQ(app.editing.sessionChatBacklog.size(), before + 1);
+        EXPECT_EQ(app.editing.sessionChatBacklog.back().text, c.text);
+        EXPECT_EQ(app.editing.sessionChatBacklog.back().name, c.name);
+    }
+    // The game view's line of the same join says the same.
+    onClientEvent(app.editing, event(E::Joined, "", 6, "Cy"));
+    EXPECT_EQ(newestLine(), "Cy is with us");
+    EXPECT_EQ(app.editing.sessionChatBacklog.back().text, "Cy is with us");
 }
 
 TEST_F(GameChatTest, AChatLineIsDrawnOverTheGameForFiveSeconds) {

@@ -16,9 +16,15 @@ bool ModPanel::isUiFile(std::string_view name) {
 }
 
 const std::string& ModPanel::mapPrefixProblem() {
-    return mapPrefix.problem(description.mapPrefix, [this] {
-        return qor::mapedit::checkMapPrefix(description.mapPrefix, modsFolder,
-                                            mod ? mod->folder : std::filesystem::path(), qor::modes::registry(),
+    return mapPrefix.problem(description.mapPrefix, [this]() -> std::string {
+        if (!mod)
+            return {};
+        // The session's mod is a copy of the host's, kept outside the mods
+        // folder: its own folder there is the one of its name, which is
+        // never counted against it.
+        const std::filesystem::path own =
+            sessionMod ? modsFolder / qor::mapedit::folderName(mod->folder) : mod->folder;
+        return qor::mapedit::checkMapPrefix(description.mapPrefix, modsFolder, own, qor::modes::registry(),
                                             description.id);
     });
 }

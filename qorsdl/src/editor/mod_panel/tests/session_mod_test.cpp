@@ -200,6 +200,40 @@ TEST_F(SessionModTest, TheSessionEndingKeepsUnsavedWorkInTheCopy) {
     EXPECT_EQ(editor->statusText, "The session's mod is closed");
 }
 
+// The host's own mod sits in the mods folder under the session mod's name
+// with the same map prefix: it is the copy's own folder there, never a
+// clash, while another mod of the prefix still is one, and the form saves.
+TEST_F(SessionModTest, TheHostsOwnModIsTheCopysOwnFolderForItsMapPrefix) {
+    const std::string withPrefix =
+        R"j({"api": 1, "id": "shared", "name": "Shared", "mapPrefix": "XQ", "server": "server/main.luau"})j";
+    writeMod("shared", withPrefix);
+    writeMod("other", R"j({"api": 1, "id": "other", "name": "Other", "mapPrefix": "ZZ"})j");
+    session.arrive("mode.json", withPrefix, 2);
+    frame();
+    ASSERT_TRUE(panel->sessionMod);
+    ASSERT_EQ(panel->description.mapPrefix, "XQ");
+    EXPECT_EQ(panel->mapPrefixProblem(), "");
+    panel->description.name = "Renamed";
+    EXPECT_TRUE(panel->save()) << editor->problemText;
+    EXPECT_EQ(session.sent.back(), "save mode.json");
+
+    panel->mapPrefix.clear();
+    panel->description.mapPrefix = "ZZ";
+    EXPECT_EQ(panel->mapPrefixProblem(), "mods/other names its maps ZZ_ too");
+    EXPECT_FALSE(panel->save());
+
+    // Outside a session the copy is a mod of its own, and the host's mod
+    // of the same prefix beside it is another.
+    panel->description.mapPrefix = "XQ";
+    panel->description.name = "Unsaved";
+    session.carries = false;
+    frame();
+    ASSERT_TRUE(panel->modOpen());
+    ASSERT_FALSE(panel->sessionMod);
+    panel->mapPrefix.clear();
+    EXPECT_EQ(panel->mapPrefixProblem(), "mods/shared names its maps XQ_ too");
+}
+
 TEST_F(SessionModTest, IdsUpToThirtyTwoBytesOpenAndBadOnesDoNot) {
     session.id = std::string(32, 'a');
     session.table["mode.json"].content = manifestOf(session.id);
