@@ -1131,8 +1131,9 @@ TEST_F(QuestDeathTest, ACharacterSentAgainAfterHisJoinChangesNothing) {
         for (int death = 1; death <= (afterGameOver ? 3 : 1); ++death) {
             kill(b);
             turns(60);
-            if (death < 3)
+            if (death < 3) {
                 ASSERT_TRUE(pressUntilBack(b, 60));
+            }
             turns(160);
         }
         const PlayerData before = *unitOf(b)->playerData;
@@ -1188,6 +1189,50 @@ TEST_F(QuestGuestTest, AQuestHostTakesOnlyQuestCharactersFromItsStart) {
     // A stock client on the quest itself is turned away as before.
     TestClient& late = join(u"Latey", 0);
     EXPECT_EQ(hosted(late), nullptr);
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A watcher's press brings him into the quest while the party stands where
+// players arrive: he is set down at a clear point near it, as the quest's
+// arrival sets down the others, whoever stands on the start.
+TEST_F(QuestDeathTest, AWatchersPressBringsHimInWhileThePartyStandsOnTheStart) {
+    hostWithLog();
+    TestClient& a = beginTheQuest(0);
+    ASSERT_FALSE(HasFatalFailure());
+    TestClient& b = guestComesIn(1, "QuestWizard.plr");
+    ASSERT_FALSE(HasFatalFailure());
+    turns(30);
+    TestClient& c = join(u"Thirdy", 2, true);
+    arrive(c);
+    upload(c, "QuestConjurer.plr");
+    ASSERT_NE(unitOf(c), nullptr);
+    ASSERT_TRUE(unitOf(c)->playerData->stateFlags & 0x1) << "he watches";
+    const ServerObject* start = nullptr;
+    for (const auto& [id, o] : w().objects)
+        if (atomName(o.typeAtom) == "PlayerStart" && !o.deleted)
+            start = &o;
+    ASSERT_NE(start, nullptr);
+    // The whole party on the start, the watcher's unit (out of play) too.
+    for (TestClient* p : {&a, &b, &c})
+        w().teleportObject(*unitOf(*p), w().frame, start->x, start->y);
+    turn();
+    for (int i = 0; i < 5; ++i) {
+        controls(c, false);
+        turn();
+    }
+    controls(c, true);
+    turn();
+    ASSERT_FALSE(unitOf(c)->playerData->stateFlags & 0x1) << "his press brings him in";
+    const ServerObject& u = *unitOf(c);
+    EXPECT_LE(std::hypot(u.x - start->x, u.y - start->y), 61.0f) << "beside the start";
+    for (TestClient* p : {&a, &b})
+        EXPECT_GE(std::hypot(u.x - unitOf(*p)->x, u.y - unitOf(*p)->y), 24.0f) << "clear of the party";
+    EXPECT_TRUE(w().traceRay(ray_mode::Doors, nullptr, start->x, start->y, u.x, u.y)) << "nothing between";
 }
 
 } // namespace
