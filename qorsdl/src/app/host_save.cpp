@@ -105,8 +105,10 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
     const std::string path = game.characterFile.string();
     int result = qor::player::characterNotWritten;
     try {
+        // A new character's first save is short (little carried, nothing
+        // written in his journal) and replaces nothing: it is kept whole.
         result = qor::player::writeCharacterFile(game.process.saveRoot / "Save", game.characterFile, bytes.data(),
-                                                 bytes.size(), game.localHost != nullptr);
+                                                 bytes.size(), game.localHost != nullptr || madeNew);
     } catch (const std::exception& e) {
         logLine(fmt::format("save: {}: {}", path, e.what()));
     }

@@ -103,6 +103,16 @@ TEST_F(HostSaveTest, ANewQuestGuestsSaveMakesHisOwnCharacterFile) {
     keepHostSave(app.game, bytes);
     EXPECT_EQ(app.game.characterFile, folder / "Save" / "Ann01.plr");
     EXPECT_EQ(qor::player::loadPlayerFile(made), first) << "the first one's file is untouched";
+
+    // A new character's save is short, a fresh quest character carrying
+    // little: it is kept all the same.
+    app.game.characterFile.clear();
+    const std::vector<std::uint8_t> fresh = qor::testdata::hostSections(u"Ann", 1, "QuestA").encode();
+    ASSERT_LT(fresh.size(), 700u);
+    keepHostSave(app.game, fresh);
+    EXPECT_EQ(app.game.characterFile, folder / "Save" / "Ann02.plr");
+    EXPECT_TRUE(log.has("save: kept the host's save in " + app.game.characterFile.string()))
+        << ::testing::PrintToString(log.lines);
 }
 
 TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
