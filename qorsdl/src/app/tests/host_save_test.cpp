@@ -67,10 +67,9 @@ TEST_F(HostSaveTest, WithoutACharacterFileNothingIsWritten) {
 
 // A quest guest who came without a character file keeps the character he
 // played all the same: his first save makes a file of his own in the
-// folder of characters, named after him, which the
-// character list offers as a quest character; he is told where, and every
-// later save of the game goes to that file. Another file of the name is
-// never taken.
+// folder of characters, named after him, which the character list offers
+// as a quest character; he is told where, and every later save of the game
+// goes to that file. Another file of the name is never taken.
 TEST_F(HostSaveTest, ANewQuestGuestsSaveMakesHisOwnCharacterFile) {
     auto& world = app.game.session->client.world;
     world.gameFlags = 0x3000;
