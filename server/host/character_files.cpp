@@ -123,6 +123,22 @@ void GameHost::receiveCharacter(const qor::net::XferChannel::Completed& transfer
     ServerObject* unit = w.objectById(it->second.objectId);
     if (!unit || !unit->playerData)
         return;
+    if (it->second.characterTaken) {
+        refuseLaterCharacter(it->second);
+        return;
+    }
+    it->second.characterTaken = true;
+    // A quest host's gathering map is no quest yet: the character waits for
+    // the quest's start, which takes it (a quest character would be refused
+    // by the chat map's rules).
+    if (options.quest && !((w.flags | clientModeFlags(peer)) & world_flag::Quest)) {
+        it->second.questCharacter = transfer.data;
+        if (options.logSink)
+            options.logSink("quest: " + it->second.name + "'s character kept for the quest's start");
+        if (options.onCharacterReceived)
+            options.onCharacterReceived(*this, peer, true);
+        return;
+    }
     const CharacterApplied applied = applyUploadedCharacter(it->second, *unit, transfer.data);
     const bool ok = applied.ok;
     if (ok && ((w.flags | clientModeFlags(peer)) & world_flag::Quest))
@@ -178,6 +194,17 @@ void GameHost::reapplyQuestCharacters() {
                                 ? "quest: " + client.name + " begins it with his own character"
                                 : "quest: " + client.name + " begins it anew, his character not taken: " + applied.why);
     }
+}
+
+void GameHost::refuseLaterCharacter(const HostedPlayer& client) {
+    // Taken again, a file sent after a game over would give back what its
+    // penalty took, and one sent mid-game the lives spent since the join.
+    if (options.logSink)
+        options.logSink("character from " + client.name +
+                        " not taken: his character came in at his join, and a later one changes nothing");
+    tellPlayer(client.peer,
+               u"The host keeps your character as it is in this game: a character sent after your join "
+               u"changes nothing.");
 }
 
 void GameHost::tellRefusedCharacter(std::uint8_t peer, const std::string& why) {

@@ -318,6 +318,16 @@ void GameHost::handleMessage(HostedPlayer& client, const std::uint8_t* m, std::s
         case 0xF0: // MSG_GAUNTLET: 3 respawn, 27 the answer to a character save
             if (data && length > 1 && m[1] == 3 && player->hasFlag(object_flag::DEAD)) {
                 Fight ctx = fight();
+                // Continue on the game-over window: the game over has taken
+                // its penalty and given the quest's lives back, and the
+                // player plays on with them. Without this his game-over
+                // frame kept him from every respawn until the next stage.
+                // A mode's own quest brings its fallen back by its own rules.
+                if ((w.flags & world_flag::Quest) && !w.soloQuestAllowed && player->playerData->gameOverFrame != 0) {
+                    player->playerData->gameOverFrame = 0;
+                    if (options.logSink)
+                        options.logSink("quest: " + client.name + " continues after his game over");
+                }
                 w.respawnPlayer(ctx, *player, false);
             } else if (player && length > 1 && m[1] == 27 && !saveAnswered(client)) {
                 stop = true;

@@ -99,6 +99,9 @@ struct HostedPlayer {
     // The character his client uploaded and a quest took, kept to be taken
     // again when a quest begins with him in it.
     std::vector<std::uint8_t> questCharacter;
+    // His character came in (his client sends it once, at his join): a
+    // later upload would undo what play did to him since.
+    bool characterTaken = false;
     std::string name;             // units above 0x7F as "?"
     std::uint8_t joinedClass = 0; // the class asked for at the join, at most 2
     bool inGame = false;
@@ -518,6 +521,8 @@ public:
     void receiveCharacter(const qor::net::XferChannel::Completed& transfer);
     // Logs why a client's character is refused and tells him in a chat line.
     void tellRefusedCharacter(std::uint8_t peer, const std::string& why);
+    // A character sent after the one his join brought: logged, told, not taken.
+    void refuseLaterCharacter(const HostedPlayer& client);
     // A client's uploaded character applied to his unit under his mode flags
     // (and the quest's forced class): whether it was taken, and whether the
     // file is of the wrong kind altogether, with the reason in words.

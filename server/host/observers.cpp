@@ -324,6 +324,10 @@ void observerInput(Fight& fight, ServerObject& player) {
                     } else if (questHasRoom(w)) {
                         p->questState = 1;
                         joinQuest(fight, player);
+                        // In at his press, not at the next frame's round of
+                        // the late joiners: set down clear of the party.
+                        if (bringLateJoinerIn(fight, player))
+                            return;
                     } else {
                         queueInformText(w, player.id, "GeneralPrint:QuestGameFull");
                     }

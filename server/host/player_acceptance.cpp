@@ -144,7 +144,14 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     // characters only, any other game none (unless a mode lets a player
     // play a quest of his own).
     const bool questCharacter = (accepted.questFlags & 0x80) != 0;
-    const bool questGame = (w.flags & world_flag::Quest) != 0;
+    // A quest host's rules hold from its start: on the gathering map its
+    // quest begins from, a joiner is taken as on the quest itself. The
+    // player hosting it begins it with the character he hosts with.
+    const auto endpoint = peerEndpoint(peer);
+    const bool hostsOwnPlayer = localClientKnown && endpoint && endpoint->address == localClientAddress &&
+                                endpoint->port == localClientPort;
+    const bool questHost = options.quest && !w.soloQuestAllowed && !hostsOwnPlayer;
+    const bool questGame = (w.flags & world_flag::Quest) != 0 || questHost;
     const bool kindsDiffer =
         questGame ? !questCharacter
                   : questCharacter && (!options.playerModeFlags ||

@@ -215,6 +215,53 @@ void questTimeUp(Fight& fight) {
     sendTimerStatus(w, 0, fight.frame);
 }
 
+namespace {
+
+// Where a late joiner is set down: a clear point within reach of the
+// party's arrival, off the tiles the world keeps players from and apart
+// from every player in play (on another's spot the two were stuck in one
+// another), else the last point tried.
+std::pair<float, float> lateJoinSpot(Fight& fight, ServerObject& player) {
+    World& w = fight.world;
+    std::pair<float, float> arrival = w.playerStart(player, fight.rng);
+    if (player.playerData && player.playerData->soulGate != 0)
+        if (const ServerObject* gate = w.objectById(player.playerData->soulGate); gate && !gate->deleted)
+            arrival = {gate->x, gate->y};
+    constexpr float kApart = 24;
+    RayPoint at{arrival.first, arrival.second};
+    for (int i = 0; i < 32; ++i) {
+        at = w.clearPointNear(fight.rng, arrival.first, arrival.second, 60);
+        if (w.tileBit(at.x, at.y))
+            continue;
+        bool apart = true;
+        for (const ServerObject* o : w.playersHeld())
+            if (o != &player && o->playerData && !o->destroyed() && !(o->playerData->stateFlags & kObserver) &&
+                std::hypot(o->x - at.x, o->y - at.y) < kApart)
+                apart = false;
+        if (apart)
+            break;
+    }
+    return {at.x, at.y};
+}
+
+} // namespace
+
+bool bringLateJoinerIn(Fight& fight, ServerObject& player) {
+    World& w = fight.world;
+    PlayerData* pd = player.playerData.get();
+    if (!pd || !(pd->stateFlags & kObserver) || !(pd->stateFlags & kClientReady) || pd->questState != 1 ||
+        pd->exitMark || pd->warpMark || pd->joinBlocked)
+        return false;
+    assignSmallestTeam(fight, player);
+    backIntoPlay(fight, player);
+    pd->watchedId = 0;
+    const auto [x, y] = lateJoinSpot(fight, player);
+    w.teleportObject(player, fight.frame, x, y);
+    pd->viewX = x;
+    pd->viewY = y;
+    return true;
+}
+
 void questPlayerLeft(Fight& fight) {
     World& w = fight.world;
     if (allExited(w)) {
@@ -257,15 +304,9 @@ void questFrame(Fight& fight) {
     World& w = fight.world;
     QuestState& q = w.questRun;
     if (q.lateJoinFrame != 0 && q.lateJoinFrame < fight.frame)
-        for (ServerObject* p : livePlayers(w)) {
-            PlayerData* pd = p->playerData.get();
-            if (!pd || !(pd->stateFlags & kObserver) || !(pd->stateFlags & kClientReady) || pd->questState != 1 ||
-                pd->exitMark || pd->warpMark || pd->joinBlocked)
-                continue;
-            assignSmallestTeam(fight, *p);
-            backIntoPlay(fight, *p);
-            pd->watchedId = 0;
-        }
+        for (ServerObject* p : livePlayers(w))
+            if (p->playerData && p->playerData->questState == 1)
+                bringLateJoinerIn(fight, *p);
 
     if (q.soulGateClock != 0 && fight.frame - q.soulGateClock > 8999) {
         bool anyGate = false;

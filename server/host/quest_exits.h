@@ -35,6 +35,11 @@ void returnFromWarp(Fight& fight, ServerObject& player);
 void soulGateCollide(Fight& fight, ServerObject& gate, ServerObject* other);
 std::optional<std::pair<float, float>> soulGateRespawnPoint(Fight& fight, ServerObject& player);
 void joinQuest(Fight& fight, ServerObject& player);
+// A watcher who takes part, into play beside where the party arrives (the
+// soul gate touched last, else the start) at a clear point away from
+// whoever stands there. False, with him still watching, while his client
+// is not yet in the game or he waits at an exit or a warp gate.
+bool bringLateJoinerIn(Fight& fight, ServerObject& player);
 void announceQuestStage(Fight& fight);
 
 void clearSlotCaches(World& world, std::uint8_t slot);

@@ -28,6 +28,7 @@ namespace {
 
 constexpr std::uint32_t kSpellCharm = 9, kSpellFireball = 27, kSpellGlyph = 34, kSpellLesserHeal = 41;
 constexpr std::uint32_t kAnkhMemory = 7200, kNoticeQuiet = 45;
+constexpr std::uint8_t kLivesUntold = 250; // no count of lives is this: the next upkeep tells it
 
 ServerObject* item(World& w, std::uint32_t id) {
     ServerObject* o = w.objectById(id);
@@ -155,7 +156,9 @@ void questPlayerDied(Fight& fight, ServerObject& player) {
     resetQuestTallies(w, player);
     questDeathPenalty(fight, player);
     pd.extraLives = gameInteger(w, "QuestGameStartingExtraLives");
-    pd.perClient[pd.slot & 31] = static_cast<std::uint8_t>(pd.extraLives);
+    // His own client hears of the lives given back at once: its ankh would
+    // show none through the game-over window and the new life after it.
+    pd.perClient[pd.slot & 31] = kLivesUntold;
 }
 
 void questDeathPenalty(Fight& fight, ServerObject& player) {

@@ -293,6 +293,11 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
         if (pd.animFrame >= animationFrames(t))
             idle();
     };
+    // A dead player's client sends its controls each frame: a frame of them
+    // without Action is the button up, and the press after it his own.
+    if ((pd.action == 3 || pd.action == 4) && !pd.inputs.empty() &&
+        std::none_of(pd.inputs.begin(), pd.inputs.end(), [](const PlayerInput& in) { return in.code == 6; }))
+        pd.actionUpSinceDeath = 1;
     switch (pd.action) {
         case 0:
         case 5: {
@@ -354,7 +359,7 @@ void World::updatePlayer(ServerObject& unit, std::uint32_t now, const PlayerAnim
             }
             if (pd.stayDead)
                 break;
-            if ((flags & 0x2000u) && !(pd.inputLock & 1u) &&
+            if ((flags & 0x2000u) && !(pd.inputLock & 1u) && pd.actionUpSinceDeath &&
                 std::any_of(pd.inputs.begin(), pd.inputs.end(),
                             [](const PlayerInput& in) { return in.code == 6 && in.fresh; })) {
                 pd.inputs.clear();

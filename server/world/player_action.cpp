@@ -109,6 +109,8 @@ bool World::setPlayerAction(ServerObject& unit, std::uint8_t s, std::uint32_t no
     if (unit.flags & DEAD) {
         if (s != 3 && s != 4)
             return false;
+        if (s == 3 && p.action != 3)
+            p.actionUpSinceDeath = 0;
         p.punchKind = 0;
         setAction(p, s, now);
         return true;

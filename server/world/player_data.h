@@ -180,6 +180,10 @@ struct PlayerData {
     std::uint32_t talkingTo = 0; // the creature whose dialog window is open, 0 none
     std::uint32_t tradeId = 0;
     std::uint8_t quiet = 0, stayDead = 0, attacked = 0, statsChanged = 1;
+    // Set once his client's input shows the Action control up after his
+    // death: only a press that begins then brings him back, not the held
+    // attack he died in.
+    std::uint8_t actionUpSinceDeath = 0;
     std::uint16_t mana = 0, maxMana = 0;
     std::int32_t reportedMana = -1;
     std::array<std::uint8_t, 40> reservedH{};

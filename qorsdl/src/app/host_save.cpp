@@ -7,12 +7,14 @@
 #include "qor/player/identity_sections.h"
 #include "qor/player/kept_character_files.h"
 #include "qor/player/player_file.h"
+#include "qor/strings/text_conversion.h"
 
 #include <SDL3/SDL_timer.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 
 namespace qorsdl {
@@ -20,6 +22,31 @@ namespace {
 
 // The game flags' quest bit.
 constexpr std::uint32_t kQuestGame = 0x1000;
+
+// A file of its own for a new character in the folder of characters, named
+// after him with a number as the menus number a new one; empty when none
+// could be made. It is made empty at once, so that no other character's
+// file is ever taken.
+std::filesystem::path newCharacterFile(const std::filesystem::path& folder, const std::u16string& name) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    // His name as he chose it, of the letters and digits a file name may
+    // hold anywhere.
+    std::string prefix;
+    for (const char16_t unit : name)
+        if (prefix.size() < 16 && unit < 0x80 && std::isalnum(static_cast<unsigned char>(unit)))
+            prefix += static_cast<char>(unit);
+    if (prefix.empty())
+        prefix = "Quester";
+    for (int n = 0; n < 100; ++n) {
+        const std::filesystem::path candidate = folder / fmt::format("{}{:02}.plr", prefix, n);
+        if (std::FILE* f = std::fopen(candidate.c_str(), "wbx")) {
+            std::fclose(f);
+            return candidate;
+        }
+    }
+    return {};
+}
 
 bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -30,7 +57,10 @@ bool sameName(const std::string& a, const std::string& b) {
 } // namespace
 
 void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
-    if (!game.session || game.characterFile.empty()) {
+    // A quest guest who came without a character file has one made for him
+    // below; any other game without one keeps nothing.
+    const bool quest = game.session && (game.session->client.world.gameFlags & kQuestGame) != 0;
+    if (!game.session || (game.characterFile.empty() && !quest)) {
         logLine("save: no character file to keep the host's save in");
         return;
     }
@@ -47,18 +77,46 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
         logLine(fmt::format("save: the host's save isn't a character file ({})", e.what()));
         // The player hears of it too: he would quit believing his character kept.
         game.systemMessage(
-            fmt::format("Your character was not saved: the host sent no character ({}). {} stays as "
-                        "it was.",
-                        e.what(), game.characterFile.filename().string()));
+            game.characterFile.empty()
+                ? fmt::format("Your character was not saved: the host sent no character ({}).", e.what())
+                : fmt::format("Your character was not saved: the host sent no character ({}). {} stays as "
+                              "it was.",
+                              e.what(), game.characterFile.filename().string()));
         return;
+    }
+    // The new character's file goes where the menus make one, named after
+    // the name he plays under, and every later save of the game goes there.
+    bool madeNew = false;
+    if (game.characterFile.empty()) {
+        const std::filesystem::path folder =
+            (game.process.saveRoot.empty() ? game.process.gameDir : game.process.saveRoot) / "Save";
+        const std::u16string name = character ? character->name : std::u16string();
+        const std::filesystem::path made = newCharacterFile(folder, name);
+        if (made.empty()) {
+            logLine(fmt::format("save: no new character file could be made in {}", folder.string()));
+            game.systemMessage(fmt::format("Your character was not saved: no file could be made for him in {}.",
+                                           folder.string()));
+            return;
+        }
+        game.characterFile = made;
+        madeNew = true;
+        logLine(fmt::format("save: a new character file for the quest's character: {}", made.string()));
     }
     const std::string path = game.characterFile.string();
     int result = qor::player::characterNotWritten;
     try {
+        // A new character's first save is short (little carried, nothing
+        // written in his journal) and replaces nothing: it is kept whole.
         result = qor::player::writeCharacterFile(game.process.saveRoot / "Save", game.characterFile, bytes.data(),
-                                                 bytes.size(), game.localHost != nullptr);
+                                                 bytes.size(), game.localHost != nullptr || madeNew);
     } catch (const std::exception& e) {
         logLine(fmt::format("save: {}: {}", path, e.what()));
+    }
+    if (result != qor::player::characterWritten && madeNew) {
+        // The empty file made for him goes, and the next save tries anew.
+        std::error_code ignored;
+        std::filesystem::remove(game.characterFile, ignored);
+        game.characterFile.clear();
     }
     if (result == qor::player::characterTooShort) {
         if (game.process.console)
@@ -70,7 +128,7 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
         game.systemMessage(
             fmt::format("Your character was not saved: the host's save was too short to be one. {} "
                         "stays as it was.",
-                        game.characterFile.filename().string()));
+                        std::filesystem::path(path).filename().string()));
         return;
     }
     if (result != qor::player::characterWritten) {
@@ -103,6 +161,10 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
     if (game.process.console)
         game.process.console->print(saved, 12);
     game.systemMessage(saved);
+    if (madeNew)
+        game.systemMessage(fmt::format("Your new character {} is kept in {}: the character list offers him next time.",
+                                       character ? qor::strings::toUtf8(character->name) : std::string("(no name)"),
+                                       path));
     // Asked for by the quit: the client leaves now, and the player is given
     // time to read that his character is safe before the program goes on.
     if (game.session->client.saveRequested) {

@@ -43,6 +43,12 @@ protected:
         host = std::make_unique<GameHost>(things, folder / "game" / "maps" / "So_Druid" / "So_Druid.map", o);
     }
     World& w() { return host->world(); }
+    // The player hosting it, as the program brings him in: his host knows
+    // his client's address before he joins.
+    TestClient& joinAsHostsOwn(std::u16string name, std::uint8_t playerClass) {
+        host->setLocalClient(0x7F000001, static_cast<std::uint16_t>(40000 + clients.size() * 2), true);
+        return join(std::move(name), playerClass);
+    }
     ServerObject* unitOf(TestClient& c) {
         HostedPlayer* h = hosted(c);
         return h ? w().objectById(h->objectId) : nullptr;
@@ -56,7 +62,9 @@ protected:
     // The hosting player is in on the chat map, where the front end runs
     // the quest's rules file, which loads the quest's first map.
     TestClient& beginTheQuest(std::uint8_t playerClass) {
-        TestClient& a = join(u"Hosty", playerClass);
+        // A quest host takes quest characters from its start: this one
+        // comes as one (the program's own player is taken as its host's).
+        TestClient& a = join(u"Hosty", playerClass, true);
         arrive(a);
         EXPECT_NE(unitOf(a), nullptr);
         EXPECT_TRUE(w().flags & 0x80) << "the chat map";
@@ -427,8 +435,7 @@ TEST_F(QuestGuestTest, AQuestHostBeginsItWithHisOwnCharactersSpells) {
         SCOPED_TRACE(r.file);
         hostWithLog();
         host->options.characterFile = folder / "game" / r.file;
-        TestClient& a = join(u"Hosty", r.playerClass);
-        host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+        TestClient& a = joinAsHostsOwn(u"Hosty", r.playerClass);
         arrive(a);
         ASSERT_NE(unitOf(a), nullptr);
         host->runCommand("execrul OTQuest.rul", 0);
@@ -464,8 +471,7 @@ TEST_F(QuestGuestTest, EveryQuestPlayersBarDoesWhatItsSlotsShow) {
         SCOPED_TRACE(std::string(r.hostFile) + " hosts, " + r.guestFile + " comes in");
         hostWithLog();
         host->options.characterFile = folder / "game" / r.hostFile;
-        TestClient& a = join(u"Hosty", r.hostClass);
-        host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+        TestClient& a = joinAsHostsOwn(u"Hosty", r.hostClass);
         arrive(a);
         host->runCommand("execrul OTQuest.rul", 0);
         ASSERT_TRUE(waitForMapChange("So_Druid.map", 60));
@@ -692,8 +698,7 @@ TEST_F(FixtureQuestPlayTest, AStagesCreatureComesAtAPlayerItSeesOrWhoStrikesItAn
 TEST_F(FixtureQuestPlayTest, AQuestCharacterComesWithItsLivesAndTheFirstDeathSpendsOne) {
     hostTheQuest();
     host->options.characterFile = folder / "game" / "QuestConjurer.plr";
-    TestClient& a = join(u"Hosty", 2);
-    host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+    TestClient& a = joinAsHostsOwn(u"Hosty", 2);
     arrive(a);
     host->runCommand("execrul OTQuest.rul", 0);
     ASSERT_TRUE(waitForMapChange("So_Druid.map", 60));
@@ -719,9 +724,10 @@ TEST_F(FixtureQuestPlayTest, AQuestCharacterComesWithItsLivesAndTheFirstDeathSpe
         EXPECT_EQ(u->playerData->gameOverFrame != 0, death == 3) << "the game over comes when the lives are spent";
         if (death == 3)
             break;
-        // He comes back by his press while he has lives.
+        // He comes back by his press while he has lives: the button up in
+        // one frame of his controls, down in the next.
         for (int i = 0; i < 120 && unitOf(b) && unitOf(b)->hasFlag(object_flag::DEAD); ++i) {
-            unitOf(b)->playerData->inputs = {{6, 0, 1}};
+            unitOf(b)->playerData->inputs = {{static_cast<std::uint8_t>(i % 2 ? 6 : 1), 0, 1}};
             turn();
         }
         ASSERT_TRUE(unitOf(b) && !unitOf(b)->hasFlag(object_flag::DEAD)) << "back in the quest";
@@ -736,8 +742,7 @@ TEST_F(FixtureQuestPlayTest, TheHostsOwnPlayerIsHurtOnceHisArrivalsProtectionIsO
     for (const std::uint8_t playerClass : {std::uint8_t{0}, std::uint8_t{2}}) {
         SCOPED_TRACE(testing::Message() << "class " << int(playerClass));
         hostTheQuest();
-        TestClient& a = join(u"Hosty", playerClass);
-        host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+        TestClient& a = joinAsHostsOwn(u"Hosty", playerClass);
         arrive(a);
         host->runCommand("execrul OTQuest.rul", 0);
         // The host's own client has the stage loaded at once: its ready
@@ -995,6 +1000,239 @@ TEST_F(FixtureQuestStageTest, APlayerWhoWalksToACreaturesClosetIsSeenAndBitten) 
         ASSERT_TRUE(waitForMapChange(map, 30));
     }
     EXPECT_EQ(visited.size(), 4u) << "every closet";
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A quest guest's life and death as his client plays them: his controls
+// sent each frame over the wire, the game-over window's Continue, a file
+// sent again.
+class QuestDeathTest : public QuestGuestTest {
+protected:
+    // One frame of the client's controls: the facing, and Action when held.
+    static void controls(TestClient& c, bool action) {
+        std::vector<qor::net::ControlEntry> entries{{1, 0}};
+        if (action)
+            entries.push_back({6, 0});
+        const std::vector<std::uint8_t> body = qor::net::encodePlayerInput(entries);
+        Bytes input{0x3F, static_cast<std::uint8_t>(body.size())};
+        input.insert(input.end(), body.begin(), body.end());
+        c.sendNow(input);
+    }
+    void kill(TestClient& c) {
+        ServerObject* u = unitOf(c);
+        ASSERT_NE(u, nullptr);
+        Fight ctx = host->simulation().fight(w().frame);
+        w().damage(ctx, *u, nullptr, 0, 10000, 0);
+    }
+    bool dead(TestClient& c) { return !unitOf(c) || unitOf(c)->hasFlag(object_flag::DEAD); }
+    // Presses Action as a player does, up then down, until he is back.
+    bool pressUntilBack(TestClient& c, int presses) {
+        for (int i = 0; i < presses && dead(c); ++i) {
+            controls(c, false);
+            turn();
+            controls(c, true);
+            turn();
+        }
+        return !dead(c);
+    }
+    // The extra lives his own client was last told he has.
+    static int livesTold(const TestClient& c, std::uint16_t id) {
+        int lives = -1;
+        for (const Bytes& m : c.messagesWithCode(0xF0))
+            if (m.size() >= 5 && m[1] == 0x04 && (m[3] | m[4] << 8) == id)
+                lives = m[2];
+        return lives;
+    }
+    // A guest of the class in the quest past his arrival's protection.
+    TestClient& guestInPlay(std::uint8_t playerClass, const char* file) {
+        hostWithLog();
+        beginTheQuest(0);
+        TestClient& b = guestComesIn(playerClass, file);
+        turns(160);
+        return b;
+    }
+};
+
+// A player killed while he holds the attack button is not brought back by
+// the button he died holding: only a press that begins after his death
+// brings him back, however long he holds it.
+TEST_F(QuestDeathTest, OnlyAPressBegunAfterHisDeathBringsAPlayerBack) {
+    TestClient& b = guestInPlay(0, "Quester.plr");
+    ASSERT_FALSE(HasFatalFailure());
+    for (int i = 0; i < 10; ++i) {
+        controls(b, true);
+        turn();
+    }
+    kill(b);
+    ASSERT_FALSE(HasFatalFailure());
+    const int lives = unitOf(b)->playerData->extraLives;
+    for (int i = 0; i < 150; ++i) {
+        controls(b, true);
+        turn();
+    }
+    EXPECT_TRUE(dead(b)) << "five seconds of the held button bring him back";
+    EXPECT_EQ(unitOf(b)->playerData->extraLives, lives);
+    controls(b, false);
+    turn();
+    controls(b, true);
+    turn();
+    EXPECT_FALSE(dead(b)) << "his press brings him back";
+}
+
+// After a game over, the game-over window's Continue brings the player
+// back at once with the lives the game over gave him, and his client's
+// ankh shows them from the game over on. His next death spends one of
+// them, as any other.
+TEST_F(QuestDeathTest, ContinueAfterAGameOverBringsThePlayerBackWithTheLivesItGave) {
+    for (const std::uint8_t playerClass : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "class " << int(playerClass));
+        const char* files[] = {"Quester.plr", "QuestWizard.plr", "QuestConjurer.plr"};
+        TestClient& b = guestInPlay(playerClass, files[playerClass]);
+        ASSERT_FALSE(HasFatalFailure());
+        const std::uint16_t id = static_cast<std::uint16_t>(unitOf(b)->id);
+        for (int death = 1; death <= 2; ++death) {
+            kill(b);
+            turns(60);
+            ASSERT_TRUE(pressUntilBack(b, 60)) << "back after death " << death;
+            turns(160);
+        }
+        kill(b);
+        turns(3);
+        ASSERT_NE(unitOf(b)->playerData->gameOverFrame, 0u) << "the game over";
+        EXPECT_EQ(unitOf(b)->playerData->extraLives, 2);
+        EXPECT_EQ(livesTold(b, id), 2) << "his ankh shows the lives given back";
+        b.send({0xF0, 0x03});
+        turns(3);
+        EXPECT_FALSE(dead(b)) << "Continue brings him back";
+        EXPECT_EQ(unitOf(b)->playerData->gameOverFrame, 0u);
+        EXPECT_TRUE(anyHas(log, "continues after his game over")) << testing::PrintToString(log);
+        turns(160);
+        kill(b);
+        turns(60);
+        EXPECT_EQ(unitOf(b)->playerData->extraLives, 1) << "the next death spends a life";
+        EXPECT_TRUE(pressUntilBack(b, 60)) << "and his press brings him back";
+        EXPECT_EQ(livesTold(b, id), 1);
+    }
+}
+
+// His character comes in once, at his join: the same file sent again
+// after a game over gives back nothing the game over took, and sent after
+// a death no spent life; he is told, the host's log says so, and he plays on.
+TEST_F(QuestDeathTest, ACharacterSentAgainAfterHisJoinChangesNothing) {
+    for (const bool afterGameOver : {true, false}) {
+        SCOPED_TRACE(afterGameOver ? "after a game over" : "after a death");
+        TestClient& b = guestInPlay(1, "QuestWizard.plr");
+        ASSERT_FALSE(HasFatalFailure());
+        for (int death = 1; death <= (afterGameOver ? 3 : 1); ++death) {
+            kill(b);
+            turns(60);
+            if (death < 3) {
+                ASSERT_TRUE(pressUntilBack(b, 60));
+            }
+            turns(160);
+        }
+        const PlayerData before = *unitOf(b)->playerData;
+        log.clear();
+        upload(b, "QuestWizard.plr");
+        turns(3);
+        ASSERT_NE(hosted(b), nullptr) << "still in";
+        const PlayerData& now = *unitOf(b)->playerData;
+        EXPECT_EQ(now.gold, before.gold);
+        EXPECT_EQ(now.extraLives, before.extraLives);
+        EXPECT_EQ(now.spellLevels, before.spellLevels);
+        EXPECT_EQ(now.gameOverFrame, before.gameOverFrame);
+        EXPECT_TRUE(anyHas(log, "not taken: his character came in at his join")) << testing::PrintToString(log);
+        EXPECT_TRUE(anyHas(hostLines(b), "changes nothing"));
+    }
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A quest host's rules hold from its start: while it still hosts the
+// gathering map its quest begins from, a stock client's player is turned
+// away with the reason, as he would be a moment later, and a quest guest
+// is let in with his character kept for the quest's start, which he begins
+// with it. The player hosting it comes in with the character he hosts with.
+TEST_F(QuestGuestTest, AQuestHostTakesOnlyQuestCharactersFromItsStart) {
+    hostWithLog();
+    TestClient& a = joinAsHostsOwn(u"Hosty", 0);
+    arrive(a);
+    ASSERT_NE(unitOf(a), nullptr) << "the player hosting it";
+    ASSERT_TRUE(w().flags & 0x80) << "still on the gathering map";
+    ASSERT_FALSE(w().flags & world_flag::Quest);
+    TestClient& stock = join(u"Stocky", 1);
+    EXPECT_EQ(hosted(stock), nullptr) << "the stock player is turned away";
+    EXPECT_TRUE(anyHas(log, "it takes quest characters only")) << testing::PrintToString(log);
+    TestClient& quester = join(u"Questy", 1, true);
+    ASSERT_NE(hosted(quester), nullptr) << "the quest guest is let in";
+    arrive(quester);
+    upload(quester, "QuestWizard.plr");
+    EXPECT_TRUE(anyHas(log, "Questy's character kept for the quest's start")) << testing::PrintToString(log);
+    ASSERT_NE(hosted(quester), nullptr) << "and stays";
+    host->runCommand("execrul OTQuest.rul", 0);
+    ASSERT_TRUE(waitForMapChange("So_Druid.map", 60));
+    arrive(a);
+    arrive(quester);
+    EXPECT_TRUE(anyHas(log, "quest: Questy begins it with his own character")) << testing::PrintToString(log);
+    ASSERT_NE(unitOf(quester), nullptr);
+    EXPECT_EQ(unitOf(quester)->playerData->characterClass, 1);
+    EXPECT_EQ(unitOf(quester)->playerData->spellLevels[27], 1) << "Fireball";
+    // A stock client on the quest itself is turned away as before.
+    TestClient& late = join(u"Latey", 0);
+    EXPECT_EQ(hosted(late), nullptr);
+}
+
+} // namespace
+} // namespace qor::server::test
+
+namespace qor::server::test {
+namespace {
+
+// A watcher's press brings him into the quest while the party stands where
+// players arrive: he is set down at a clear point near it, as the quest's
+// arrival sets down the others, whoever stands on the start.
+TEST_F(QuestDeathTest, AWatchersPressBringsHimInWhileThePartyStandsOnTheStart) {
+    hostWithLog();
+    TestClient& a = beginTheQuest(0);
+    ASSERT_FALSE(HasFatalFailure());
+    TestClient& b = guestComesIn(1, "QuestWizard.plr");
+    ASSERT_FALSE(HasFatalFailure());
+    turns(30);
+    TestClient& c = join(u"Thirdy", 2, true);
+    arrive(c);
+    upload(c, "QuestConjurer.plr");
+    ASSERT_NE(unitOf(c), nullptr);
+    ASSERT_TRUE(unitOf(c)->playerData->stateFlags & 0x1) << "he watches";
+    const ServerObject* start = nullptr;
+    for (const auto& [id, o] : w().objects)
+        if (atomName(o.typeAtom) == "PlayerStart" && !o.deleted)
+            start = &o;
+    ASSERT_NE(start, nullptr);
+    // The whole party on the start, the watcher's unit (out of play) too.
+    for (TestClient* p : {&a, &b, &c})
+        w().teleportObject(*unitOf(*p), w().frame, start->x, start->y);
+    turn();
+    for (int i = 0; i < 5; ++i) {
+        controls(c, false);
+        turn();
+    }
+    controls(c, true);
+    turn();
+    ASSERT_FALSE(unitOf(c)->playerData->stateFlags & 0x1) << "his press brings him in";
+    const ServerObject& u = *unitOf(c);
+    EXPECT_LE(std::hypot(u.x - start->x, u.y - start->y), 61.0f) << "beside the start";
+    for (TestClient* p : {&a, &b})
+        EXPECT_GE(std::hypot(u.x - unitOf(*p)->x, u.y - unitOf(*p)->y), 24.0f) << "clear of the party";
+    EXPECT_TRUE(w().traceRay(ray_mode::Doors, nullptr, start->x, start->y, u.x, u.y)) << "nothing between";
 }
 
 } // namespace

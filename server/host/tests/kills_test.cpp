@@ -301,6 +301,9 @@ TEST_F(KillsTest, TheFirstHostSwitchBringsTheDeadBackByThemselves) {
         return w().objectById(alice.id)->hasFlag(object_flag::DEAD);
     };
     EXPECT_TRUE(fallsAndWaits(0));
+    // His press: a frame of his controls without Action, then one with it.
+    alice.playerData->inputs.push_back({1, 0, 1});
+    turn();
     alice.playerData->inputs.push_back({6, 1, 1});
     turns(3);
     ASSERT_FALSE(alice.hasFlag(object_flag::DEAD));

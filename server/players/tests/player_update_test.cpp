@@ -269,17 +269,19 @@ TEST_F(PlayerUnitTest, TheDeadRespawnByActionByThemselvesOrNever) {
         std::uint32_t worldFlags;
         std::uint8_t autoRespawn, inputLock, stayDead;
         bool action;
+        bool upFirst; // a frame of his controls without Action came after his death
         std::uint32_t at;
         int respawns;
     };
     const Case cases[] = {
-        {0x2000, 0, 0, 0, true, 316, 1},             // Action respawns at once
-        {0x2000, 0, 0, 0, true, 315, 0},             // still within 15 frames
-        {0x2000, 0, 1, 0, true, 316, 0},             // input locked
-        {0x2000, 0, 0, 1, true, 316, 0},             // stays dead
-        {0x2000, 0, 0, 0, false, 316, 0},            // no Action, no auto-respawn
-        {0x2100, 1, 0, 0, false, 316, 1},            // auto-respawn
-        {world_flag::Quest, 1, 0, 0, false, 316, 0}, // not in a quest
+        {0x2000, 0, 0, 0, true, true, 316, 1},              // Action respawns at once
+        {0x2000, 0, 0, 0, true, false, 316, 0},             // the button held since his death
+        {0x2000, 0, 0, 0, true, true, 315, 0},              // still within 15 frames
+        {0x2000, 0, 1, 0, true, true, 316, 0},              // input locked
+        {0x2000, 0, 0, 1, true, true, 316, 0},              // stays dead
+        {0x2000, 0, 0, 0, false, true, 316, 0},             // no Action, no auto-respawn
+        {0x2100, 1, 0, 0, false, false, 316, 1},            // auto-respawn
+        {world_flag::Quest, 1, 0, 0, false, false, 316, 0}, // not in a quest
     };
     for (const Case& c : cases) {
         test::UnitSeams fresh;
@@ -288,9 +290,15 @@ TEST_F(PlayerUnitTest, TheDeadRespawnByActionByThemselvesOrNever) {
         w().autoRespawn = c.autoRespawn;
         ServerObject& p = player();
         p.flags |= DEAD;
+        w().setPlayerAction(p, 3, 270);
         w().setPlayerAction(p, 4, 300);
         p.playerData->inputLock = c.inputLock;
         p.playerData->stayDead = c.stayDead;
+        if (c.upFirst)
+            queue(p, {{1, 0}});
+        else
+            queue(p, {{6, 0}});
+        update(p, 301);
         if (c.action)
             queue(p, {{6, 0}});
         update(p, c.at);

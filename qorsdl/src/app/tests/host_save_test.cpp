@@ -10,6 +10,7 @@
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/screens/quest_windows.h"
 
+#include "qor/player/character_list.h"
 #include "qor/player/identity_sections.h"
 #include "qor/player/list_sections.h"
 #include "qor/player/player_file.h"
@@ -62,6 +63,55 @@ public:
 TEST_F(HostSaveTest, WithoutACharacterFileNothingIsWritten) {
     keepHostSave(app.game, characterBytes());
     EXPECT_TRUE(log.has("save: no character file to keep the host's save in"));
+}
+
+// A quest guest who came without a character file keeps the character he
+// played all the same: his first save makes a file of his own in the
+// folder of characters, named after him, which the character list offers
+// as a quest character; he is told where, and every later save of the game
+// goes to that file. Another file of the name is never taken.
+TEST_F(HostSaveTest, ANewQuestGuestsSaveMakesHisOwnCharacterFile) {
+    auto& world = app.game.session->client.world;
+    world.gameFlags = 0x3000;
+    world.highestQuestStage = 2;
+    app.game.session->client.mapName = "QuestA.map";
+    ASSERT_TRUE(app.game.characterFile.empty());
+    const std::vector<std::uint8_t> bytes = questSave().encode();
+    keepHostSave(app.game, bytes);
+    const std::filesystem::path made = folder / "Save" / "Ann00.plr";
+    EXPECT_EQ(app.game.characterFile, made);
+    EXPECT_TRUE(log.has("save: kept the host's save in " + made.string())) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.has("system: CharacterSaved"));
+    EXPECT_TRUE(log.has("system: Your new character Ann is kept in " + made.string() +
+                        ": the character list offers him next time."));
+    const auto listed = qor::player::listCharacters(folder / "Save", true);
+    ASSERT_EQ(listed.size(), 1u) << "a quest character of the list";
+    const qor::player::PlayerFile kept = qor::player::loadPlayerFile(made);
+    EXPECT_NE(kept.find(qor::player::attribSection), nullptr);
+
+    log.lines.clear();
+    keepHostSave(app.game, bytes);
+    EXPECT_EQ(app.game.characterFile, made) << "the next save goes to his file";
+    EXPECT_FALSE(std::filesystem::exists(folder / "Save" / "Ann01.plr"));
+    EXPECT_FALSE(log.hasPrefix("system: Your new character"));
+
+    // The next game's new guest of the name gets a file of his own.
+    app.game.characterFile.clear();
+    app.game.characterInfo.reset();
+    const qor::player::PlayerFile first = qor::player::loadPlayerFile(made);
+    keepHostSave(app.game, bytes);
+    EXPECT_EQ(app.game.characterFile, folder / "Save" / "Ann01.plr");
+    EXPECT_EQ(qor::player::loadPlayerFile(made), first) << "the first one's file is untouched";
+
+    // A new character's save is short, a fresh quest character carrying
+    // little: it is kept all the same.
+    app.game.characterFile.clear();
+    const std::vector<std::uint8_t> fresh = qor::testdata::hostSections(u"Ann", 1, "QuestA").encode();
+    ASSERT_LT(fresh.size(), 700u);
+    keepHostSave(app.game, fresh);
+    EXPECT_EQ(app.game.characterFile, folder / "Save" / "Ann02.plr");
+    EXPECT_TRUE(log.has("save: kept the host's save in " + app.game.characterFile.string()))
+        << ::testing::PrintToString(log.lines);
 }
 
 TEST_F(HostSaveTest, BytesThatAreNoCharacterFileLeaveTheFileAsItWas) {
