@@ -1,6 +1,7 @@
 // The HD image pack: preparing a 512 x 512 image per kind, the decoder's
 // throughput by worker count over a background list, a hit of an HD sprite
-// against a stock one (target: within 10 %), and main-thread HD decoding.
+// against a stock one (target: within 10 %), main-thread HD decoding, and
+// the first look-up of pictures only the pack holds, oversized among them.
 #include "qorsdl/src/draw/image_decoder.h"
 #include "qorsdl/src/draw/sprite_cache.h"
 
@@ -11,7 +12,10 @@
 #include <SDL3/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -126,3 +130,76 @@ void BM_DecodeHdOnTheMainThread(benchmark::State& state) {
 BENCHMARK(BM_DecodeHdOnTheMainThread)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The first look-up by name of pictures only the pack holds, each 8192 x 8192
+// for a stock picture of 1024 x 1024 (a pack of a few kilobytes, solid
+// colours), as a hostile or broken mod's pack may have them: the time of the
+// look-ups and what the process holds more after them (counter rss_MB). Such
+// a picture is refused from its header; one of 2048 x 2048 (twice its stock
+// size) is decoded and kept.
+struct OversizedPack {
+    qor::testdata::TempFolder folder{"qor-hd-oversized"};
+    std::filesystem::path path = folder / "video_hd.qxp";
+    std::filesystem::path index;
+    std::unique_ptr<qor::video::ImageBag> bag;
+
+    OversizedPack() {
+        const std::vector<qor::testdata::DrawnImage> images{qor::testdata::drawSolidImage(8, 8, 0x7C00)};
+        const auto files = qor::testdata::imageBagOf(images);
+        index = folder.write("video.idx", files.index);
+        bag = std::make_unique<qor::video::ImageBag>(folder.write("video.bag", files.bag), index);
+        std::vector<qor::testdata::HdSlot> slots;
+        const auto picture = [](int side, std::uint8_t shade, std::string name) {
+            qor::video::PackImage image;
+            image.name = std::move(name);
+            image.type = 3;
+            image.sourceWidth = image.sourceHeight = 1024;
+            image.width = image.height = side;
+            image.pixels.assign(std::size_t(side) * std::size_t(side) * 4, shade);
+            return image;
+        };
+        for (std::uint32_t i = 0; i < 8; ++i)
+            slots.push_back({1 + i, picture(8192, static_cast<std::uint8_t>(40 + i), "Huge/" + std::to_string(i))});
+        slots.push_back({9, picture(2048, 90, "Twice/0")});
+        qor::testdata::writeHdPack(path, 10, slots, 0);
+    }
+};
+
+std::int64_t residentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<std::int64_t>(resident) * 4096;
+}
+
+void BM_FirstLookUpOfPackOnlyPictures(benchmark::State& state) {
+    static OversizedPack pack;
+    Target target;
+    qorsdl::SpriteCache cache(target.renderer, *pack.bag);
+    const int count = static_cast<int>(state.range(0));
+    const bool oversized = state.range(1) != 0;
+    double grown = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cache.setImagePack(qorsdl::openImagePack(pack.path, pack.index), {});
+        const std::int64_t before = residentBytes();
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(cache.packSprite(oversized ? "Huge/" + std::to_string(i) : "Twice/0"));
+        state.PauseTiming();
+        grown = static_cast<double>(residentBytes() - before) / (1 << 20);
+        cache.setImagePack(nullptr, {});
+        state.ResumeTiming();
+    }
+    state.counters["rss_MB"] = grown;
+}
+BENCHMARK(BM_FirstLookUpOfPackOnlyPictures)
+    ->ArgNames({"pictures", "oversized"})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({1, 0})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);

@@ -62,6 +62,8 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     }
 
     releaseHeldInput(app.process, e);
+    if (e.type == SDL_EVENT_WINDOW_FOCUS_LOST)
+        gameFocusLost(app.game);
     if (view3dEvent(app.game, app.front, e))
         return SDL_APP_CONTINUE;
     if (app.process.moviePlayer && app.process.moviePlayer->active()) {
@@ -95,8 +97,6 @@ SDL_AppResult route(App& app, SDL_Event& e) {
         return SDL_APP_CONTINUE;
     if (app.game.session && !(app.front.menus && app.front.menusShown)) {
         if (e.type == SDL_EVENT_WINDOW_FOCUS_LOST) {
-            if (app.process.bindings)
-                app.process.bindings->heldKeys.clear();
             modeUisFocusLost(app.game);
         } else if (e.type == SDL_EVENT_KEY_DOWN && modeUisEvent(app.game, e)) {
             return SDL_APP_CONTINUE;
@@ -110,6 +110,7 @@ SDL_AppResult route(App& app, SDL_Event& e) {
     }
     // The controls that fire go to a game's dispatch; the bare viewer has none.
     std::vector<std::string> fired = bindingsEvent(app.process, e);
+    const bool bound = !fired.empty();
     // What a cinematic holds back does not run; the rest does. Without the
     // quit menu its key stays free: it is the way out of the game then.
     if (app.game.session && app.game.cinematics)
@@ -140,11 +141,11 @@ SDL_AppResult route(App& app, SDL_Event& e) {
             runGameRequests(app.game, app.front, asked);
             return SDL_APP_CONTINUE;
         }
-        if (e.type == SDL_EVENT_KEY_DOWN && e.key.key == SDLK_ESCAPE && !e.key.repeat) {
-            if (app.game.quitMenu)
-                app.game.quitMenu->toggle();
-            else
-                app.game.quitGame();
+        // A key bound to no control is the game's own, never the bare
+        // viewer's; one whose controls a cinematic holds back does nothing.
+        if (e.type == SDL_EVENT_KEY_DOWN) {
+            if (!bound)
+                unboundGameKey(app.game, e);
             return SDL_APP_CONTINUE;
         }
     }

@@ -344,6 +344,9 @@ bool gameInputEvent(LiveGame& game, const SDL_Event& e, const std::vector<std::s
         return false;
     switch (e.type) {
         case SDL_EVENT_KEY_DOWN:
+            // A held key's repeats do nothing in a game; a press is taken
+            // only when it fired a control, else the game's own keys have it.
+            return e.key.repeat || runActions(game, fired, asked);
         case SDL_EVENT_MOUSE_BUTTON_DOWN:
         case SDL_EVENT_MOUSE_WHEEL:
             runActions(game, fired, asked);
@@ -354,6 +357,51 @@ bool gameInputEvent(LiveGame& game, const SDL_Event& e, const std::vector<std::s
         default:
             return false;
     }
+}
+
+void unboundGameKey(LiveGame& game, const SDL_Event& e) {
+    if (!game.session || e.type != SDL_EVENT_KEY_DOWN || e.key.repeat)
+        return;
+    const float step = 64.0f / game.process.zoom;
+    auto& camera = game.process.camera;
+    switch (e.key.key) {
+        case SDLK_A:
+        case SDLK_LEFT:
+            camera[0] -= step;
+            break;
+        case SDLK_D:
+        case SDLK_RIGHT:
+            camera[0] += step;
+            break;
+        case SDLK_W:
+        case SDLK_UP:
+            camera[1] -= step;
+            break;
+        case SDLK_S:
+        case SDLK_DOWN:
+            camera[1] += step;
+            break;
+        case SDLK_SPACE:
+            game.session->client.pressRespawn();
+            break;
+        case SDLK_ESCAPE:
+            releaseGameInput(game);
+            game.quitGame();
+            break;
+        default:
+            break;
+    }
+}
+
+void gameFocusLost(LiveGame& game) {
+    if (game.process.bindings)
+        game.process.bindings->heldKeys.clear();
+    // What the pointer held when the window lost the focus is let go: the
+    // next release may come anywhere, or never.
+    game.spellBarState.aim = {};
+    game.spellBarState.drag = {};
+    if (game.spellBook)
+        game.spellBook->letGo();
 }
 
 void runGameRequests(LiveGame& game, FrontMenus& front, const GameRequests& asked) {

@@ -74,7 +74,13 @@ bool gamePointerEvent(LiveGame& game, const SDL_Event& event, GameRequests& aske
 
 // The game's share of an SDL event (keys, buttons, wheel): runs the controls
 // the live bindings fired for it, and notes what they ask of the program;
-// true when taken.
+// true when taken (a key press only when it fired a control).
 bool gameInputEvent(LiveGame& game, const SDL_Event& event, const std::vector<std::string>& fired, GameRequests& asked);
+// A key press of a live game that no control took: the arrows and WASD move
+// the camera, Space asks to come back into play, Escape leaves the game.
+void unboundGameKey(LiveGame& game, const SDL_Event& event);
+// The window lost the focus: the held keys, a spell armed or dragged on the
+// bar and an entry held from the book are let go.
+void gameFocusLost(LiveGame& game);
 
 } // namespace qorsdl

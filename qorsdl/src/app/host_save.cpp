@@ -213,8 +213,9 @@ bool mapRemembersWall(const LiveGame& game, std::int32_t x, std::int32_t y) {
 bool mapRemembersObject(const LiveGame& game, std::uint16_t id) {
     if (!showsHostMap(game))
         return false;
-    const auto& world = game.session->client.world;
-    return (game.minimap && game.minimap->knows(world, id) != 0) || world.find(id) != nullptr;
+    // What the player's minimap shows, from memory or by the server's
+    // marks: an object merely in sight has not been found.
+    return game.minimap && game.minimap->knows(game.session->client.world, id) != 0;
 }
 
 } // namespace qorsdl

@@ -40,8 +40,8 @@ bool showsHostMap(const LiveGame& game);
 // Whether the map view has drawn the wall at (x, y) of the host's map;
 // false off the 256 x 256 grid or on another map.
 bool mapRemembersWall(const LiveGame& game, std::int32_t x, std::int32_t y);
-// Whether the map on screen, the host's, knows the object: the map overlay
-// remembers it or the client's world holds it.
+// Whether the map on screen, the host's, knows the object: the minimap
+// shows it from memory or by the server's marks.
 bool mapRemembersObject(const LiveGame& game, std::uint16_t id);
 
 } // namespace qorsdl

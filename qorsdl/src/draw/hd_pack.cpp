@@ -455,16 +455,34 @@ const qor::video::PackEntry* SpriteCache::hdEntry(int id) {
 bool SpriteCache::hdSlotFitsBag(int id) {
     if (!pack_ || id < 0 || static_cast<std::size_t>(id) >= pack_->entries().size())
         return false;
-    // A slot past the bag's last image is one only the pack adds (looked up
-    // by its name): there is no stock image for it to stand in for.
-    if (static_cast<std::size_t>(id) >= imageBag.entries.size())
-        return true;
     if (hdSlotFits_.size() != pack_->entries().size())
         hdSlotFits_.assign(pack_->entries().size(), 0);
     std::uint8_t& known = hdSlotFits_[static_cast<std::size_t>(id)];
     if (known != 0)
         return known == 1;
     const qor::video::PackEntry& e = pack_->entries()[static_cast<std::size_t>(id)];
+    // A slot past the bag's last image is one only the pack adds (looked up
+    // by its name, often by a mod's screen): there is no stock image for it
+    // to stand in for, so its header alone bounds it. Decoded whole on the
+    // caller's thread, a picture of thousands of pixels a side would hold the
+    // frame for most of a second and take hundreds of megabytes.
+    if (static_cast<std::size_t>(id) >= imageBag.entries.size()) {
+        const auto most = [](std::int32_t stock) { return kPackOnlyMaxScale * std::max<std::int64_t>(stock, 0); };
+        const bool fits = std::int64_t{e.width} <= most(e.sourceWidth) && std::int64_t{e.height} <= most(e.sourceHeight);
+        known = fits ? 1 : 2;
+        if (!fits && ++hdMisfits_ <= 3) {
+            std::string name;
+            try {
+                name = std::string(pack_->name(static_cast<std::size_t>(id)));
+            } catch (const std::exception&) {
+            }
+            SDL_Log("image pack slot %d (%s): %ux%u for a %dx%d picture, more than %d times its size each way: "
+                    "not drawn",
+                    id, name.c_str(), static_cast<unsigned>(e.width), static_cast<unsigned>(e.height), e.sourceWidth,
+                    e.sourceHeight, static_cast<int>(kPackOnlyMaxScale));
+        }
+        return fits;
+    }
     const qor::video::ImageBag::Entry& image = imageBag.entries[static_cast<std::size_t>(id)];
     std::optional<qor::video::SpriteSize> size;
     try {

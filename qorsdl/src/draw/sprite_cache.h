@@ -183,8 +183,12 @@ public:
     int hdScale(int slot);
     // Whether the HD slot of image id claims video.bag's image's own size as
     // its stock size: one claiming another could be decoded at eight times a
-    // size the picture never had. Worked out once a slot.
+    // size the picture never had. A picture only the pack holds has no stock
+    // image to be checked against: it fits when it is at most
+    // kPackOnlyMaxScale times its own stock size each way. Worked out once a
+    // slot, before anything of it is decoded.
     bool hdSlotFitsBag(int id);
+    static constexpr std::int64_t kPackOnlyMaxScale = 4;
     std::optional<qor::video::PackImage> readPackSlot(int slot, bool keepBc7);
     std::vector<int> hdImageIds() const;
     ImageDecoder::Request makeRequest(ImageDecoder::Kind kind, int slot) const;

@@ -69,7 +69,11 @@ void MapView::drawLitSprite(SDL_Renderer* renderer, SpriteCache& cache, const Ca
             if (Sprite* g = cache.ghost(ghostImage, tint))
                 drawn = g;
     }
-    SDL_FRect src{0, 0, drawn->width, drawn->height};
+    // The whole picture in its own pixels, which an HD picture has more of
+    // than the sprite has world units; a texture holding the colour classes
+    // beside the image gives the picture its left half.
+    const bool halved = drawn->colours && !drawn->planeTexture;
+    SDL_FRect src{0, 0, halved ? drawn->source.w / 2 : drawn->source.w, drawn->source.h};
     const float CL = (clipLeft - left) * zoom, CR = (clipRight - left) * zoom;
     float newLeft = 0, newRight = 0;
     bool clip = false;

@@ -56,10 +56,12 @@ void ServerOptions::open() {
         handlerFor([this](gui::Window& control, int message) { return onMessage(control, message); });
     mainWindow = windows.create(desc, handler);
     giveHandler(*mainWindow, handler);
+    // Below its tabs the window is opaque: the world and the HUD under it
+    // would show through its texts.
     mainWindow->onDraw = [](gui::Window& root, gui::Painter& painter) {
         int sx = 0, sy = 0;
         root.screenPosition(sx, sy);
-        painter.fillBlended(sx, sy + 25, root.width, root.height - 25, 0x80000000u);
+        painter.fill(sx, sy + 25, root.width, root.height - 25, 0x000000u);
     };
 
     if (gui::Window* tab = control(kGeneralTab))

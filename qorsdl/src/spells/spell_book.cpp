@@ -342,6 +342,13 @@ bool SpellBook::release(int w, int h, const PlayerView& view, const BookActions&
     return isOpen && hitTest(w, h, x, y);
 }
 
+void SpellBook::letGo() {
+    pressed = false;
+    pressFromList = false;
+    pressFromIcon = false;
+    pressEntry = 0;
+}
+
 void SpellBook::drag(int w, int h, float x, float y) {
     if (!isOpen || !pressed || pressEntry != 0 || pressFromList || pressFromIcon)
         return;

@@ -123,6 +123,9 @@ public:
     bool press(int w, int h, const PlayerView& view, float x, float y);
     bool release(int w, int h, const PlayerView& view, const BookActions& actions, float x, float y);
     void drag(int w, int h, float x, float y);
+    // Lets go of what the pointer holds (the book or an entry) without
+    // dropping it anywhere.
+    void letGo();
     // One award or loss of the client; the entry whose flight should start.
     std::optional<std::uint32_t> onBookEvent(const qor::client::AwardEvent& event, const PlayerView& view,
                                              const BookContext& context);

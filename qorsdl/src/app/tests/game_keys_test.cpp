@@ -7,8 +7,10 @@
 #include "qorsdl/src/app/callbacks.h"
 #include "qorsdl/src/app/cinematics_setup.h"
 #include "qorsdl/src/app/data_loading.h"
+#include "qorsdl/src/app/game_chat.h"
 #include "qorsdl/src/app/game_input.h"
 #include "qorsdl/src/app/game_tests.h"
+#include "qorsdl/src/app/host_save.h"
 #include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/spell_bars.h"
@@ -320,6 +322,157 @@ TEST_F(GameKeysTest, TheCinematicsAskTheInventoryAndTheClient) {
     EXPECT_EQ(own.inventoryRoom(1, 1), qor::server::HostClient::kNoItemLimit);
     EXPECT_EQ(own.inventoryWeapons(), qor::server::InventoryLayout{});
     app.game.tradeScreens.reset();
+    LocalHost::finish(app.game.localHost);
+    app.game.localHost.reset();
+    LocalHost::shutdown(0);
+}
+
+// A key press as SDL sends it, with the key code of the scancode.
+SDL_AppResult sendKey(App& app, SDL_EventType type, SDL_Scancode scancode, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.scancode = scancode;
+    e.key.key = SDL_GetKeyFromScancode(scancode, SDL_KMOD_NONE, false);
+    e.key.down = type == SDL_EVENT_KEY_DOWN;
+    e.key.repeat = repeat;
+    return appEvent(&app, &e);
+}
+
+// Keys bound to no control are the game's own: the arrows and WASD move the
+// camera, Space asks to come back into play, Escape leaves the game (and
+// never ends the program as the bare map viewer's Escape does). A bound key
+// and a held key's repeats do none of it.
+TEST_F(GameKeysTest, KeysBoundToNoControlAreTheGamesOwn) {
+    start(1);
+    auto& client = app.game.session->client;
+    app.process.zoom = 2;
+    struct Move {
+        SDL_Scancode key;
+        float dx, dy;
+    };
+    const Move moves[] = {
+        {SDL_SCANCODE_A, -32, 0},    {SDL_SCANCODE_LEFT, -32, 0}, {SDL_SCANCODE_D, 32, 0},
+        {SDL_SCANCODE_RIGHT, 32, 0}, {SDL_SCANCODE_W, 0, -32},    {SDL_SCANCODE_UP, 0, -32},
+        {SDL_SCANCODE_DOWN, 0, 32},
+        {SDL_SCANCODE_S, 0, 0}, // bound: it selects a spell set
+    };
+    for (const Move& m : moves) {
+        app.process.camera = {500, 500};
+        EXPECT_EQ(sendKey(app, SDL_EVENT_KEY_DOWN, m.key), SDL_APP_CONTINUE);
+        sendKey(app, SDL_EVENT_KEY_DOWN, m.key, true);
+        sendKey(app, SDL_EVENT_KEY_UP, m.key);
+        EXPECT_EQ(app.process.camera, (std::array<float, 2>{500 + m.dx, 500 + m.dy})) << SDL_GetScancodeName(m.key);
+    }
+
+    client.actionOnce = false;
+    sendKey(app, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_SPACE, true);
+    EXPECT_FALSE(client.actionOnce); // a repeat
+    sendKey(app, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_SPACE);
+    EXPECT_TRUE(client.actionOnce);
+    sendKey(app, SDL_EVENT_KEY_UP, SDL_SCANCODE_SPACE);
+
+    ASSERT_FALSE(app.game.session->finished());
+    EXPECT_EQ(sendKey(app, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_ESCAPE), SDL_APP_CONTINUE);
+    EXPECT_TRUE(app.game.session->finished());
+}
+
+// Bound, Space and Escape run their controls and nothing else.
+TEST_F(GameKeysTest, BoundSpaceAndEscapeRunOnlyTheirControls) {
+    start(1);
+    auto& client = app.game.session->client;
+    app.process.bindings->config.bindings.push_back({{0x39}, {"ToggleBook"}});
+    app.process.bindings->config.bindings.push_back({{0x01}, {"ToggleMap"}});
+    app.process.bindings->rebuild();
+    ASSERT_TRUE(app.game.minimap);
+    const bool mapShown = app.game.minimap->shown;
+    client.actionOnce = false;
+    sendKey(app, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_SPACE);
+    EXPECT_FALSE(client.actionOnce);
+    EXPECT_EQ(sendKey(app, SDL_EVENT_KEY_DOWN, SDL_SCANCODE_ESCAPE), SDL_APP_CONTINUE);
+    EXPECT_NE(app.game.minimap->shown, mapShown);
+    EXPECT_FALSE(app.game.session->finished());
+}
+
+// A focus loss lets go of the held keys, a spell armed or dragged on the bar
+// and an entry held from the book, also while the chat entry has the keys:
+// none of them waits for a release that may come anywhere, or never.
+TEST_F(GameKeysTest, AFocusLossLetsGoOfWhatThePointerHeld) {
+    start(1);
+    ASSERT_TRUE(app.game.spellBook);
+    for (const bool chatOpen : {false, true}) {
+        if (chatOpen)
+            openChat(app.game, false);
+        app.process.bindings->heldKeys.insert(0x11);
+        app.game.spellBarState.aim = {true, 27, false, false};
+        app.game.spellBarState.drag.on = true;
+        app.game.spellBarState.drag.entry.id = 27;
+        SpellBook& book = *app.game.spellBook;
+        book.pressed = true;
+        book.pressFromList = true;
+        book.pressEntry = 27;
+        SDL_Event e{};
+        e.type = SDL_EVENT_WINDOW_FOCUS_LOST;
+        EXPECT_EQ(appEvent(&app, &e), SDL_APP_CONTINUE);
+        EXPECT_TRUE(app.process.bindings->heldKeys.empty()) << chatOpen;
+        EXPECT_FALSE(app.game.spellBarState.aim.on) << chatOpen;
+        EXPECT_FALSE(app.game.spellBarState.drag.on) << chatOpen;
+        EXPECT_FALSE(book.pressed || book.pressFromList || book.pressFromIcon) << chatOpen;
+        EXPECT_EQ(book.pressEntry, 0u) << chatOpen;
+    }
+}
+
+// The host asks, when it saves, whether the player has found an object: on
+// the host's own map that is what the minimap shows, never merely what the
+// client's world holds (every obelisk near him would be kept as found).
+TEST_F(GameKeysTest, TheHostLearnsOfFoundObjectsFromTheMinimapAlone) {
+    start(1);
+    app.game.localHost = makeLocalHost(app.process, test::loopbackHost("Estate"));
+    std::optional<std::filesystem::path> hostMap;
+    for (int i = 0; i < 400 && !hostMap; ++i) {
+        LocalHost::poll();
+        hostMap = app.game.localHost->hostMapPath();
+        if (!hostMap)
+            SDL_Delay(5);
+    }
+    ASSERT_TRUE(hostMap);
+    // The host's map on screen, as the client's map change leaves it.
+    app.process.shownMap = qor::map::MapFile::load(*hostMap);
+    app.process.mapView = std::make_unique<MapView>(app.process.shownMap, app.process.things, *app.process.thingArt,
+                                                    app.process.modifiers, 1);
+    app.process.mapName = hostMap->filename().string();
+    app.game.shownMapSerial = app.game.session->client.mapsLoaded;
+    ASSERT_TRUE(showsHostMap(app.game));
+    ASSERT_TRUE(app.game.minimap);
+
+    auto& world = app.game.session->client.world;
+    const Cinematics::Callbacks own = cinematicsCallbacks(app.game);
+    ASSERT_TRUE(own.objectKnown);
+    struct Case {
+        const char* what;
+        std::uint8_t interest;
+        bool ownCreature;
+        int known;
+    };
+    const Case cases[] = {
+        {"held by the world only", 0, false, 0},
+        {"marked by the server", 1, false, 1},
+        {"the player's own creature", 0, true, 1},
+    };
+    std::uint16_t id = 700;
+    for (const Case& c : cases) {
+        auto& d = world.drawables[++id];
+        d.id = id;
+        d.x = 100;
+        d.y = 100;
+        d.interest = c.interest;
+        d.ownCreature = c.ownCreature;
+        EXPECT_EQ(own.objectKnown(id), c.known) << c.what;
+    }
+    // Nothing the world does not hold is known either.
+    EXPECT_EQ(own.objectKnown(999), 0);
+
+    app.game.tradeScreens.reset();
+    app.game.inventory.reset();
     LocalHost::finish(app.game.localHost);
     app.game.localHost.reset();
     LocalHost::shutdown(0);

@@ -231,6 +231,59 @@ TEST_F(PreloadTest, PackSpriteServesAPictureOnlyThePackHas) {
     EXPECT_NE(cache->packSprite("solid"), nullptr);
 }
 
+// A picture only the pack holds is bounded by its header before a byte of it
+// is decoded: at most four times its stock size each way. One larger is not
+// drawn, said once in the log, and the pack's other pictures are served.
+TEST_F(PreloadTest, APictureOnlyThePackHasIsBoundedByItsHeader) {
+    struct Case {
+        const char* name;
+        int width, height; // for a stock picture of 10 x 6
+        bool served;
+    };
+    const Case cases[] = {
+        {"Fits/Twice", 20, 12, true},       {"Fits/FourTimes", 40, 24, true},
+        {"Wide/FiveTimes", 50, 24, false},  {"Tall/FiveTimes", 40, 30, false},
+        {"Huge/EightTimes", 80, 48, false},
+    };
+    std::vector<qor::testdata::HdSlot> slots;
+    std::uint32_t slot = 4; // past the bag's four images
+    for (const Case& c : cases) {
+        qor::video::PackImage image;
+        image.name = c.name;
+        image.type = 3;
+        image.sourceWidth = 10;
+        image.sourceHeight = 6;
+        image.width = c.width;
+        image.height = c.height;
+        image.pixels.assign(static_cast<std::size_t>(c.width * c.height) * 4, 0xFF);
+        slots.push_back({slot++, image});
+    }
+    const auto path = folder / "video_hd.qxp";
+    qor::testdata::writeHdPack(path, slot, slots, 0);
+    auto pack = openImagePack(path, index);
+    ASSERT_TRUE(pack);
+    cache->setImagePack(std::move(pack), {});
+    LogCapture log;
+    for (const Case& c : cases) {
+        Sprite* picture = cache->packSprite(c.name);
+        EXPECT_EQ(picture != nullptr, c.served) << c.name;
+        if (picture) {
+            EXPECT_EQ(picture->width, 10) << c.name;
+            EXPECT_EQ(picture->source.w, static_cast<float>(c.width)) << c.name;
+        }
+        // Asked again, the answer stands and nothing more is said.
+        EXPECT_EQ(cache->packSprite(c.name) != nullptr, c.served) << c.name;
+    }
+    std::vector<std::string> refused;
+    for (const std::string& line : log.lines)
+        if (line.find("more than 4 times its size each way: not drawn") != std::string::npos)
+            refused.push_back(line);
+    ASSERT_EQ(refused.size(), 3u) << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(refused[0], "image pack slot 6 (Wide/FiveTimes): 50x24 for a 10x6 picture, more than 4 times its size "
+                          "each way: not drawn");
+    EXPECT_EQ(cache->syncHdCount, 2u); // only the two that fit were decoded
+}
+
 // An entry of its own texture-less sprite counting `bytes`, used at `lastUsed`.
 void fakeEntry(SpriteCache& cache, int id, std::uint64_t bytes, std::uint64_t lastUsed, bool wanted = false) {
     SpriteCache::Entry e;

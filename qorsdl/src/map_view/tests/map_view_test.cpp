@@ -1302,5 +1302,41 @@ TEST(MapViewFloor, HdTilesFromThePack) {
     EXPECT_EQ(inSand, (Pixel{255, 0, 0, 255}));
 }
 
+// A picture of the HD pack, four times the stock image's size, is drawn
+// whole over the sprite's place in a frame, at every zoom: each quarter of
+// the picture lands on its quarter of the sprite.
+TEST(MapViewDraw, AnHdPictureIsDrawnWholeOverTheSprite) {
+    Scene scene;
+    Picture picture;
+    const auto images = test::sceneImages();
+    qor::video::PackImage barrel = qor::testdata::scaledPackImage(images[4], 4, "barrel.pcx");
+    ASSERT_EQ(barrel.width, 32);
+    const Pixel quarters[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}};
+    for (int y = 0; y < barrel.height; ++y)
+        for (int x = 0; x < barrel.width; ++x) {
+            const Pixel& p = quarters[(y >= 16 ? 2 : 0) + (x >= 16 ? 1 : 0)];
+            std::copy(p.begin(), p.end(), barrel.pixels.begin() + (y * barrel.width + x) * 4);
+        }
+    const auto pack = picture.folder / "video_hd.qxp";
+    qor::testdata::writeHdPack(pack, static_cast<std::uint32_t>(images.size()), {{4, barrel}}, 0);
+    auto opened = openImagePack(pack, picture.folder / "video.idx");
+    ASSERT_TRUE(opened);
+    picture.cache.setImagePack(std::move(opened), {});
+
+    auto b = emptyMap();
+    b.addObject("Barrel", 3, 100, 100);
+    auto view = scene.view(b);
+    for (const float zoom : {1.0f, 2.0f, 0.5f}) {
+        const Camera camera{100, 100, zoom, 200, 200};
+        picture.target.clear();
+        view->draw(picture.target.renderer, camera, picture.cache, nullptr, 0, nullptr, nullptr, nullptr);
+        SDL_FlushRenderer(picture.target.renderer);
+        // The barrel's 8 x 8 square is centred on its place, the view's middle.
+        const int d = std::max(1, static_cast<int>(2 * zoom));
+        const int at[4][2] = {{100 - d - 1, 100 - d - 1}, {100 + d, 100 - d - 1}, {100 - d - 1, 100 + d}, {100 + d, 100 + d}};
+        for (int q = 0; q < 4; ++q)
+            EXPECT_EQ(picture.target.pixel(at[q][0], at[q][1]), quarters[q]) << "zoom " << zoom << ", quarter " << q;
+    }
+}
 } // namespace
 } // namespace qorsdl

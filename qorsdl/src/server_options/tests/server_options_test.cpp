@@ -385,5 +385,43 @@ TEST(ServerOptionsEventsTest, OtherEventsAreNotTaken) {
     EXPECT_FALSE(f.options->handleEvent(nullptr, e, 800, 600));
 }
 
+// The window hides what lies under it below its tabs: nothing of the world
+// or the HUD drawn before it shows through, over the page, between its
+// controls or at its foot.
+TEST(ServerOptionsDrawTest, TheWindowCoversWhatLiesUnderIt) {
+    ServerOptionsFixture f;
+    f.open();
+    SDL_Surface* surface = SDL_CreateSurface(800, 600, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(surface, nullptr);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 255, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    f.options->draw(renderer, 800, 600);
+    SDL_FlushRenderer(renderer);
+    // At 800 x 600 the window's layout is drawn one to one at the right edge.
+    int sx = 0, sy = 0;
+    f.options->mainWindow->screenPosition(sx, sy);
+    const int left = 800 - 640 + sx, width = f.options->mainWindow->width;
+    const int bottom = sy + f.options->mainWindow->height;
+    int seen = 0, red = 0;
+    for (int y = sy + 25; y < bottom; y += 3)
+        for (int x = left; x < left + width; x += 3) {
+            std::uint8_t r = 0, g = 0, b = 0, a = 0;
+            ASSERT_TRUE(SDL_ReadSurfacePixel(surface, x, y, &r, &g, &b, &a));
+            ++seen;
+            if (r > 100 && g < 60 && b < 60)
+                ++red;
+        }
+    EXPECT_GT(seen, 1000);
+    EXPECT_EQ(red, 0);
+    // Left of the window, the red is as it was.
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    ASSERT_TRUE(SDL_ReadSurfacePixel(surface, left - 5, 300, &r, &g, &b, &a));
+    EXPECT_EQ(r, 255);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroySurface(surface);
+}
+
 } // namespace
 } // namespace qorsdl::test
