@@ -56,9 +56,10 @@ bool MapDrawing::rebuild() {
         if (!drawsEveryLayer(layers))
             copy = withoutHiddenLayers(editor_.document, layers);
         const qor::map::MapFile sections = qor::mapedit::writeSections(copy ? *copy : editor_.document, things);
-        // A document without a floor is no map yet (a session's map still on
-        // its way): nothing to draw, and nothing wrong to say.
-        if (!sections.section("FloorMap"))
+        // A session member's document without a floor is the session's map
+        // still on its way: nothing to draw, and nothing wrong to say. A map
+        // opened here without one is built, and says why it can't be drawn.
+        if (editor_.session && !sections.section("FloorMap"))
             return false;
         auto view = std::make_unique<MapView>(sections, things, *art_.art, *art_.modifiers, 3);
         view->prefetch_ = true;
