@@ -35,13 +35,17 @@ MapDrawing::~MapDrawing() {
 
 void MapDrawing::refreshMapView() {
     const std::uint64_t key = viewKey(editor_.layerGeneration, editor_.history.revision);
-    if (editor_.mapView && key == editor_.syncedViewKey)
+    if (key == editor_.syncedViewKey && (editor_.mapView || unbuiltKey_ == key))
         return;
     if (!editor_.context.things || !art_.art || !art_.modifiers)
         return;
-    // Stored first: a view that cannot be built is not tried again every frame.
+    // Stored first: a view that cannot be built is not tried again every
+    // frame, with an older view or none.
     editor_.syncedViewKey = key;
-    rebuild();
+    if (rebuild())
+        unbuiltKey_.reset();
+    else
+        unbuiltKey_ = key;
     placeCamera();
 }
 

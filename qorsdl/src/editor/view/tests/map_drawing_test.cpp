@@ -104,13 +104,31 @@ TEST_F(DrawingTest, AFileWithoutAFloorSectionSaysWhyItIsNotDrawn) {
     ASSERT_FALSE(file.sections.empty());
     const std::filesystem::path path = user.path() / "NoFloor.map";
     qor::map::writeMapFile(path, file, things);
+    // Opened before any view was drawn (as the program opens the map of its
+    // command line) and after one.
+    for (const bool viewBefore : {false, true}) {
+        SCOPED_TRACE(viewBefore);
+        if (!viewBefore)
+            e.mapView.reset();
+        ASSERT_TRUE(e.openMap(path)) << e.problemText;
+        e.statusText.clear();
+        drawing().refreshMapView();
+        EXPECT_EQ(e.statusText, "The map can't be drawn: map has no FloorMap section");
+        for (int frame = 0; frame < 3; ++frame) {
+            e.statusText.clear();
+            drawing().refreshMapView();
+            EXPECT_TRUE(e.statusText.empty()) << e.statusText;
+        }
+        if (!viewBefore)
+            EXPECT_FALSE(e.mapView);
+        else
+            e.mapView.reset();
+        e.newMap(e.newMapOptions);
+        drawing().refreshMapView();
+        ASSERT_TRUE(e.mapView);
+    }
     ASSERT_TRUE(e.openMap(path)) << e.problemText;
-    e.statusText.clear();
     drawing().refreshMapView();
-    EXPECT_EQ(e.statusText, "The map can't be drawn: map has no FloorMap section");
-    e.statusText.clear();
-    drawing().refreshMapView();
-    EXPECT_TRUE(e.statusText.empty()) << e.statusText;
     // A floor painted in makes it a map that draws.
     ++e.history.revision;
     e.document.sections.push_back("FloorMap");
