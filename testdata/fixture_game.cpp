@@ -1160,7 +1160,9 @@ void addArenaThings(ThingDbBuilder& b, const qor::things::DrawData& door) {
     b.addType("CryptDoor", {"CLASS = DOOR + IMMOBILE", "FLAGS = SHADOW", "EXTENT = BOX 8 40", "COLLIDE = DoorCollide",
                             "XFER = DoorXfer"})
         .draw = encodeDrawRecord("DoorDraw", door);
-    b.addType("SilverKey", {"CLASS = KEY + SIMPLE", "EXTENT = CIRCLE 4", "PICKUP = KeyPickup"}).draw = staticDraw(kKey);
+    // A key is taken as the stock one is: a pointer on it is the pickup's.
+    b.addType("SilverKey", {"CLASS = KEY + SIMPLE + PICKUP", "EXTENT = CIRCLE 4", "PICKUP = KeyPickup"}).draw =
+        staticDraw(kKey);
     b.addType("Trigger", {"CLASS = TRIGGER", "FLAGS = NO_COLLIDE", "EXTENT = BOX 20 20", "COLLIDE = TriggerCollide",
                           "XFER = TriggerXfer"});
     b.addType("PeriodicSpike", {"CLASS = IMMOBILE + DANGEROUS", "EXTENT = CIRCLE 8"}).draw = staticDraw(kTrap);
@@ -1496,6 +1498,12 @@ ThingDbBuilder things() {
     for (auto& t : b.db.types)
         if (!t.menuIcon && (t.parseClassBits() & monsterClass) != 0)
             t.menuIcon = imageNumber(kBear);
+    // So has every key, weapon and piece of armour (the inventory's icon):
+    // the palette files them under their folders, placeable.
+    constexpr std::uint32_t keyClass = 0x40, carriedClasses = keyClass | 0x1000 | 0x1000000 | 0x2000000;
+    for (auto& t : b.db.types)
+        if (const std::uint32_t classes = t.parseClassBits(); !t.menuIcon && (classes & carriedClasses) != 0)
+            t.menuIcon = imageNumber((classes & keyClass) ? kKey : kOutfit);
     const std::pair<const char*, LitImage> lit[] = {
         {"QuickBarSpellSetUpLit", kSetUpLit},      {"QuickBarSpellSetDownLit", kSetDownLit},
         {"QuickBarSpellSetMaxLit", kSetMaxLit},    {"InventoryTrayIdentifyLit", kTrayIdentifyLit},

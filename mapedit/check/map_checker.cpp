@@ -7,6 +7,7 @@
 #include "script/compile.h"
 #include "script/object_file.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -67,6 +68,11 @@ void MapChecker::checkVersions() {
     };
     for (const auto& [limit, version] : versions)
         test(limit, version);
+    // The writer adds a FloorMap section once the map has a floor; without
+    // either the game refuses the file.
+    if (std::find(doc_.sections.begin(), doc_.sections.end(), "FloorMap") == doc_.sections.end() &&
+        doc_.tiles.tileCount() == 0)
+        addError("FloorMap", "the map has none, so the game can't load it (paint a floor)");
     if (doc_.objectToc)
         test({"ObjectTOC", 1}, doc_.objectToc->version);
 

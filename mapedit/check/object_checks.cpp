@@ -79,7 +79,7 @@ void MapChecker::checkObjects() {
         } else if (std::holds_alternative<map::xfer::Door>(o.xfer) && o.carrier == 0) {
             // A door stands in a gap of its wall: on a wall's cell it lies
             // across the wall, which blocks the way it should open.
-            if (const auto cell = wallCellAt({h.x, h.y}); cell && doc_.walls.contains(*cell))
+            if (const auto cell = wallCellUnder({h.x, h.y}); cell && doc_.walls.contains(*cell))
                 addWarning(where, "stands on the wall at " + number(cell->x) + "," + number(cell->y) +
                                       ": the wall stays under it and blocks the way (take the wall out where the "
                                       "door goes)");

@@ -26,6 +26,35 @@ std::optional<Cell> wallCellAt(WorldPoint p) {
     return Cell{static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cy)};
 }
 
+std::optional<Cell> wallCellUnder(WorldPoint p) {
+    const auto cell = wallCellAt(p);
+    if (!cell)
+        return std::nullopt;
+    int cx = cell->x, cy = cell->y;
+    if ((cx + cy) % 2 == 0)
+        return cell;
+    const float fx = p.x / 23 - static_cast<float>(cx) - 0.5f;
+    const float fy = p.y / 23 - static_cast<float>(cy) - 0.5f;
+    if (std::fabs(fx) > std::fabs(fy)) {
+        if (fx > 0)
+            ++cx;
+        else if (cx == 0)
+            return std::nullopt;
+        else
+            --cx;
+    } else {
+        if (fy > 0)
+            ++cy;
+        else if (cy == 0)
+            return std::nullopt;
+        else
+            --cy;
+    }
+    if (cx > 254 || cy > 255)
+        return std::nullopt;
+    return Cell{static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cy)};
+}
+
 std::optional<FloorCell> tileAt(WorldPoint p) {
     if (!std::isfinite(p.x) || !std::isfinite(p.y))
         return std::nullopt;

@@ -52,6 +52,11 @@ bool isTileCell(int x, int y);
 // The wall cell whose square holds the point; none left of or above the map,
 // past cell 255, or for a coordinate that is not a finite number.
 std::optional<Cell> wallCellAt(WorldPoint p);
+// The wall cell a point stands for, the one rule of the editor's tools, its
+// status bar and the check: the grid cell, or from a cell off the wall
+// lattice (x + y odd, where no wall can be) the neighbour toward the larger
+// offset (vertically on a tie); none off the map.
+std::optional<Cell> wallCellUnder(WorldPoint p);
 // The floor tile whose diamond holds the point (halves rounded away from
 // zero), whether or not one is stored there; none off the lattice or for a
 // coordinate that is not a finite number.

@@ -145,7 +145,7 @@ Selection pickAt(const MapDocument& doc, const KindFilter& filter, WorldPoint p,
         }
     }
     if (filter.walls)
-        if (auto cell = wallCellAt(p); cell && doc.walls.contains(*cell)) {
+        if (auto cell = wallCellUnder(p); cell && doc.walls.contains(*cell)) {
             out.walls.insert(*cell);
             return out;
         }

@@ -27,6 +27,18 @@ TEST(MapChecker, BlankDocumentIsCleanButForItsMissingPlayerStart) {
     EXPECT_EQ(check(cleanDocument()), Issues{});
 }
 
+// The game refuses a map file without a FloorMap section; the writer adds
+// one as soon as the map has a floor.
+TEST(MapChecker, AMapWithoutAFloorSectionIsAnErrorUntilItHasAFloor) {
+    MapDocument doc = cleanDocument();
+    std::erase(doc.sections, std::string("FloorMap"));
+    const Issues issues = check(doc);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0], error("FloorMap", "the map has none, so the game can't load it (paint a floor)"));
+    ASSERT_TRUE(doc.setTile(4, 2, tileOf(0)));
+    EXPECT_EQ(check(doc), Issues{});
+}
+
 TEST(MapChecker, SectionVersionsPastTheGamesSkipTheTrialWrite) {
     MapDocument doc = cleanDocument();
     doc.wallMapVersion = 8;

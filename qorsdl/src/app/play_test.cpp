@@ -37,11 +37,25 @@ bool clientInGame(const LiveGame& game) {
     return game.session && game.session->client.state == qor::client::ClientState::InGame;
 }
 
+// The game's frames hold the pointer in the window while the game has the
+// input; the editor and a game's end let it go, and the next frame that
+// wants it takes it again.
+void letGoOfPointer(Process& process) {
+    if (!process.window || !(SDL_GetWindowFlags(process.window) & SDL_WINDOW_MOUSE_GRABBED))
+        return;
+    if (SDL_SetWindowMouseGrab(process.window, false))
+        logLine("mouse: the pointer let go of the window");
+    else
+        logLine(fmt::format("mouse: the pointer not let go of the window: {}", SDL_GetError()));
+    process.mouseSetUp = false;
+}
+
 // The system pointer back, logged when anything changed since `before`
 // (the state as it is now when not given).
 void systemPointer(Process& process, std::optional<PointerState> before = std::nullopt) {
     if (!process.window)
         return;
+    letGoOfPointer(process);
     const PointerState now = pointerState(process);
     const bool wasRelative = before.value_or(now).relative;
     const bool wasShown = before.value_or(now).shown;
@@ -250,6 +264,7 @@ void endLiveGame(App& app) {
     app.process.currentTarget = nullptr;
     releaseMouseRect(app.process);
     clearHeldInput(app.game);
+    letGoOfPointer(app.process);
     if (app.process.window) {
         SDL_ShowCursor();
         SDL_StartTextInput(app.process.window);
@@ -291,6 +306,7 @@ void setInputToGame(Editing& editing, bool toGame) {
 void releaseFullWindow(Editing& editing) {
     editing.fullWindowShown = false;
     clearHeldInput(editing.game);
+    systemPointer(editing.process);
     SDL_ShowCursor();
     if (editing.process.window)
         SDL_StartTextInput(editing.process.window);

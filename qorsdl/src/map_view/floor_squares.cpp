@@ -70,6 +70,9 @@ MapView::FloorLattice MapView::floorLattice(const Camera& camera) {
 
 void MapView::renderFloorSquares(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache,
                                  const std::vector<SDL_FRect>* areas, const std::vector<SDL_Rect>* screenAreas) {
+    floorTilesLeft_ = 0;
+    floorDeadline_ = floorDeadlineFromNow();
+    floorMadeOne_ = false;
     const int side = squareSide(camera.zoom);
     const float zoom = camera.zoom;
     const FloorLattice at = floorLattice(camera);

@@ -449,6 +449,7 @@ void MapView::drawCoveredFloor(SDL_Renderer* renderer, const Camera& camera, con
 
 void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache,
                                 const MapLighting* light, const MapSight* sight) {
+    floorTilesLeft_ = 0;
     const int s = floorFactor(camera.zoom, cache.hasPack());
     const float left = camera.left(), top = camera.top();
     const float L = std::floor(left), T = std::floor(top);
@@ -531,14 +532,37 @@ void MapView::renderFloorTarget(SDL_Renderer* renderer, const Camera& camera, Sp
         light->gpuLightPass(renderer, camera);
 }
 
+std::uint64_t MapView::floorDeadlineFromNow() const {
+    if (!(floorBudgetMs_ > 0))
+        return 0;
+    return SDL_GetTicksNS() + static_cast<std::uint64_t>(1'000'000.0 * std::min(floorBudgetMs_, 1e6));
+}
+
 void MapView::drawTileWith(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, const Tile& tile,
                            Sprite* sprite) {
     if (!sprite) {
+        // Past the frame's budget only what the cache has made already is
+        // drawn; the rest is made in the frames after. The first image a
+        // draw makes is made however late, so that every frame moves on.
+        const auto leftForLater = [&](bool held) {
+            if (held || floorDeadline_ == 0)
+                return false;
+            if (floorMadeOne_ && SDL_GetTicksNS() > floorDeadline_) {
+                ++floorTilesLeft_;
+                return true;
+            }
+            floorMadeOne_ = true;
+            return false;
+        };
         if (!tile.edges.empty() || tile.mark != 0) {
+            if (leftForLater(cache.namedSprites.contains(tile.key)))
+                return;
             sprite = edgedTile(tile, cache);
         } else {
             const auto* image = tileImage(tile.tile, tile.variation);
             if (!image)
+                return;
+            if (leftForLater(cache.plainSprites.contains(cache.indexOf(*image))))
                 return;
             sprite = cache.get(*image);
         }
@@ -566,6 +590,11 @@ void MapView::drawFloor(SDL_Renderer* renderer, const Camera& camera, SpriteCach
     cache.floorWaitComposites.clear();
     waitingTiles_.clear();
     ringTiles_.clear();
+    // The squares' drawing gives all its squares one budget.
+    if (!only) {
+        floorDeadline_ = floorDeadlineFromNow();
+        floorMadeOne_ = false;
+    }
     auto flush = [&] {
         const float left = camera.left(), top = camera.top();
         for (const auto& d : deferredTiles_) {

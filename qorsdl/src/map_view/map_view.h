@@ -520,6 +520,12 @@ public:
     std::int64_t lastSpriteCount_ = -1;
     float hdMinZoom_ = 0;
     double floorBudgetMs_ = 0;
+    // While a floor is drawn: SDL's nanosecond clock past which no floor
+    // image not yet made is made (0 for none); the tiles that left for a
+    // later frame, counted from the frame's first floor draw.
+    std::uint64_t floorDeadline_ = 0;
+    bool floorMadeOne_ = false;
+    std::size_t floorTilesLeft_ = 0;
 
     // Floor target.
     SDL_Texture* floorTarget_ = nullptr;
@@ -546,6 +552,9 @@ public:
 private:
     void addTile(std::vector<Tile>& into, float x, float y, const qor::map::FloorTile& half);
     void addLight(const TypeArt& art, const qor::map::ObjectXfer& record, bool isStatic);
+    // SDL's nanosecond clock when this frame's floor budget is used up; 0
+    // without a budget.
+    std::uint64_t floorDeadlineFromNow() const;
     void drawTileWith(SDL_Renderer* renderer, const Camera& camera, SpriteCache& cache, const Tile& tile,
                       Sprite* sprite);
     void drawObjectItem(const FrameContext& frame, MapObject& object, std::int16_t alpha);

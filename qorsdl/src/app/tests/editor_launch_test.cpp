@@ -6,6 +6,7 @@
 #include "qorsdl/src/app/data_loading.h"
 #include "qorsdl/src/app/edit_session.h"
 #include "qorsdl/src/app/editor_frame.h"
+#include "qorsdl/src/app/hosting_services.h"
 #include "qorsdl/src/app/launchers.h"
 #include "qorsdl/src/app/live_game.h"
 #include "qorsdl/src/app/play_test.h"
@@ -631,6 +632,70 @@ TEST_F(EditorOnApp, TheCommandLineHostsItsSessionAsTheDialogDoes) {
     app.game.localHost.reset();
     LocalHost::shutdown(0);
     qor::setProgramLog({});
+}
+
+} // namespace
+} // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+bool pointerHeld(SDL_Window* window) {
+    return (SDL_GetWindowFlags(window) & SDL_WINDOW_MOUSE_GRABBED) != 0;
+}
+
+// While the play-test's game has the input its frames hold the pointer in
+// the window; the mouse released to the editor (Shift+F1), the whole window
+// handed back and the test's end (Stop) each let it go, and the game takes
+// it again when it has the input once more.
+TEST_F(EditorOnApp, APlayTestsEndAndTheEditorsInputLetThePointerGo) {
+    if (!app.process.renderer)
+        GTEST_SKIP() << "no offscreen window here";
+    openEditor(app, "Estate");
+    ASSERT_TRUE(app.editing.mapEditor);
+    MapEditor& e = *app.editing.mapEditor;
+    app.process.ownPointer = true;
+    const auto frame = [&] {
+        LocalHost::poll();
+        pollHosting(app.game);
+        if (app.game.session)
+            app.game.session->pump();
+        bool editorEnds = false;
+        editorFrameStart(app, editorEnds);
+    };
+    for (const char* end : {"play.release", "play.stop"}) {
+        SCOPED_TRACE(end);
+        e.registry.run("play.start");
+        ASSERT_TRUE(app.editing.playTest) << e.statusText;
+        ASSERT_TRUE(app.editing.inputToGame);
+        frame();
+        ASSERT_TRUE(pointerHeld(app.process.window));
+        e.registry.run(end);
+        if (std::string_view(end) == "play.release") {
+            EXPECT_FALSE(app.editing.inputToGame);
+            EXPECT_FALSE(pointerHeld(app.process.window));
+            frame();
+            EXPECT_FALSE(pointerHeld(app.process.window));
+            // Back to the game, and held again.
+            setInputToGame(app.editing, true);
+            frame();
+            EXPECT_TRUE(pointerHeld(app.process.window));
+            e.registry.run("play.stop");
+        }
+        EXPECT_FALSE(app.editing.playTest);
+        EXPECT_FALSE(pointerHeld(app.process.window));
+        frame();
+        EXPECT_FALSE(pointerHeld(app.process.window));
+    }
+    EXPECT_TRUE(log.has("mouse: the pointer let go of the window"));
+    // The whole window handed back to the editor lets it go too.
+    app.process.mouseSetUp = false;
+    app.applyMouseSettings();
+    ASSERT_TRUE(pointerHeld(app.process.window));
+    app.editing.fullWindowShown = true;
+    releaseFullWindow(app.editing);
+    EXPECT_FALSE(pointerHeld(app.process.window));
+    LocalHost::shutdown(0);
 }
 
 } // namespace

@@ -455,6 +455,27 @@ TEST_F(LiveWindowsTest, ThePointerCautionsOverAnItemTheClassMayNotTake) {
     }
 }
 
+// A designer's key, armour and weapons are taken as the potion is: the
+// pointer beside us shows the pickup hand and a left click asks the host
+// for the item.
+TEST_F(LiveWindowsTest, KeysArmourAndWeaponsBesideUsArePickedUpByALeftClick) {
+    start();
+    app.process.bindings->config.bindings.push_back({{0x10000}, {"Action"}});
+    app.process.bindings->rebuild();
+    for (const char* item : {"SilverKey", "WoodenShield", "Sword", "RedPotion"}) {
+        SCOPED_TRACE(item);
+        placeItemBesideUs(item);
+        app.game.session->client.world.gameFlags = 0x1000; // solo: every class takes anything
+        frameAt(itemOnScreen());
+        ASSERT_EQ(app.game.pointerObject, std::optional<std::uint16_t>(40));
+        EXPECT_EQ(app.game.cursorKind, 2);
+        sent.clear();
+        button(SDL_EVENT_MOUSE_BUTTON_DOWN, SDL_BUTTON_LEFT, itemOnScreen()[0], itemOnScreen()[1]);
+        EXPECT_TRUE(sentOnce({0x73, 40, 0}));
+        button(SDL_EVENT_MOUSE_BUTTON_UP, SDL_BUTTON_LEFT, itemOnScreen()[0], itemOnScreen()[1]);
+    }
+}
+
 // The right button over the inventory in identify mode ends identifying;
 // on the quick slot it takes the quick weapon up; the tray's map button
 // lights while the map is shown.

@@ -208,7 +208,7 @@ void PaintTools::eyedropper(std::array<float, 2> world, bool full) {
     const qor::things::ThingDb* things = e.context.things;
     switch (e.tool) {
         case Tool::Wall: {
-            const auto cell = qor::mapedit::wallCellAt(p);
+            const auto cell = qor::mapedit::wallCellUnder(p);
             const auto state = cell ? e.document.wallAt(*cell) : std::nullopt;
             if (!state) {
                 e.setStatus("Eyedropper: no wall there");

@@ -36,35 +36,6 @@ const char* facingName(int facing) {
     return facing >= 0 && facing <= 12 ? names[static_cast<std::size_t>(facing)] : nullptr;
 }
 
-std::optional<qor::mapedit::Cell> wallCellUnder(qor::mapedit::WorldPoint p) {
-    const auto cell = qor::mapedit::wallCellAt(p);
-    if (!cell)
-        return std::nullopt;
-    int cx = cell->x, cy = cell->y;
-    if ((cx + cy) % 2 == 0)
-        return cell;
-    const float fx = p.x / 23 - static_cast<float>(cx) - 0.5f;
-    const float fy = p.y / 23 - static_cast<float>(cy) - 0.5f;
-    if (std::fabs(fx) > std::fabs(fy)) {
-        if (fx > 0)
-            ++cx;
-        else if (cx == 0)
-            return std::nullopt;
-        else
-            --cx;
-    } else {
-        if (fy > 0)
-            ++cy;
-        else if (cy == 0)
-            return std::nullopt;
-        else
-            --cy;
-    }
-    if (cx > 254 || cy > 255)
-        return std::nullopt;
-    return qor::mapedit::Cell{static_cast<std::uint8_t>(cx), static_cast<std::uint8_t>(cy)};
-}
-
 std::vector<qor::mapedit::Cell> wallPath(qor::mapedit::Cell from, qor::mapedit::Cell to) {
     std::vector<qor::mapedit::Cell> path;
     int x = from.x, y = from.y;

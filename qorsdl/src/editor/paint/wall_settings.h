@@ -53,10 +53,7 @@ qor::mapedit::WallPlacement wallBrush(const WallSettings& settings, std::uint32_
 // "0  SW-NE" to "12 window NW-SE"; null above 12 or below 0.
 const char* facingName(int facing);
 
-// The lattice cell a stroke uses for a point: the grid cell, or from a cell
-// off the lattice the neighbour toward the larger offset (vertically on a
-// tie); none off the map.
-std::optional<qor::mapedit::Cell> wallCellUnder(qor::mapedit::WorldPoint p);
+using qor::mapedit::wallCellUnder;
 
 // The diagonal walk after `from` up to `to` (at most 600 steps); along a row
 // or a column it zigzags, first toward -1.

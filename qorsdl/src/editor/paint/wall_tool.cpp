@@ -66,7 +66,7 @@ void PaintTools::wallInput(std::array<float, 2> world, bool hovered, const ToolM
 
     if (rightClick) {
         rightClick = false;
-        const auto cell = qor::mapedit::wallCellAt(p);
+        const auto cell = qor::mapedit::wallCellUnder(p);
         if (cell && things && e.document.walls.contains(*cell))
             e.apply(withFloorEdges(qor::mapedit::removeWalls(e.document, *things, {*cell}, wall.refaceOnErase)));
         return;
@@ -90,7 +90,7 @@ void PaintTools::wallInput(std::array<float, 2> world, bool hovered, const ToolM
                 return;
             case WallMode::Properties: {
                 qor::mapedit::Selection chosen = mouse.shift ? e.selection : qor::mapedit::Selection{};
-                const auto exact = qor::mapedit::wallCellAt(p);
+                const auto exact = qor::mapedit::wallCellUnder(p);
                 if (exact && e.document.walls.contains(*exact)) {
                     qor::mapedit::Selection one;
                     one.walls.insert(*exact);

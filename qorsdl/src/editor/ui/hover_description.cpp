@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 
 namespace qorsdl::editor {
@@ -62,7 +63,7 @@ std::string describePoint(const qor::mapedit::MapDocument& doc, const qor::thing
             appendPart(text, part);
         }
     }
-    if (const auto cell = wallCellAt(p))
+    if (const auto cell = wallCellUnder(p))
         if (const auto wall = doc.wallAt(*cell)) {
             std::string part = "wall " + nameOr(things ? &things->walls : nullptr, wall->wall.material) + " dir " +
                                std::to_string(wall->wall.facing & 0x7F) + " var " + std::to_string(wall->wall.variant);
@@ -100,10 +101,13 @@ std::string statusLeftText(int tool, bool copyArea, std::optional<std::array<flo
         return text;
     const auto [x, y] = *point;
     std::array<char, 64> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "  %.0f, %.0f", static_cast<double>(x), static_cast<double>(y));
+    // Whole units toward the map's corner, as the cells are counted: a point
+    // a fraction short of a cell's edge reads as the cell it is in.
+    std::snprintf(buffer.data(), buffer.size(), "  %.0f, %.0f", std::floor(static_cast<double>(x)),
+                  std::floor(static_cast<double>(y)));
     text += buffer.data();
     const qor::mapedit::WorldPoint p{x, y};
-    if (const auto cell = qor::mapedit::wallCellAt(p))
+    if (const auto cell = qor::mapedit::wallCellUnder(p))
         text += "  wall " + std::to_string(cell->x) + "," + std::to_string(cell->y);
     if (const auto tile = qor::mapedit::tileAt(p))
         text += "  tile " + std::to_string(tile->x) + "," + std::to_string(tile->y);

@@ -35,13 +35,17 @@ MapDrawing::~MapDrawing() {
 
 void MapDrawing::refreshMapView() {
     const std::uint64_t key = viewKey(editor_.layerGeneration, editor_.history.revision);
-    if (editor_.mapView && key == editor_.syncedViewKey)
+    if (key == editor_.syncedViewKey && (editor_.mapView || unbuiltKey_ == key))
         return;
     if (!editor_.context.things || !art_.art || !art_.modifiers)
         return;
-    // Stored first: a view that cannot be built is not tried again every frame.
+    // Stored first: a view that cannot be built is not tried again every
+    // frame, with an older view or none.
     editor_.syncedViewKey = key;
-    rebuild();
+    if (rebuild())
+        unbuiltKey_.reset();
+    else
+        unbuiltKey_ = key;
     placeCamera();
 }
 
@@ -56,9 +60,10 @@ bool MapDrawing::rebuild() {
         if (!drawsEveryLayer(layers))
             copy = withoutHiddenLayers(editor_.document, layers);
         const qor::map::MapFile sections = qor::mapedit::writeSections(copy ? *copy : editor_.document, things);
-        // A document without a floor is no map yet (a session's map still on
-        // its way): nothing to draw, and nothing wrong to say.
-        if (!sections.section("FloorMap"))
+        // A session member's document without a floor is the session's map
+        // still on its way: nothing to draw, and nothing wrong to say. A map
+        // opened here without one is built, and says why it can't be drawn.
+        if (editor_.session && !sections.section("FloorMap"))
             return false;
         auto view = std::make_unique<MapView>(sections, things, *art_.art, *art_.modifiers, 3);
         view->prefetch_ = true;

@@ -169,6 +169,9 @@ private:
     // The layer generation the view was last built for; a patch stores it
     // in its key so that a layer switch in the same frame still rebuilds.
     std::uint64_t builtLayerGeneration_ = 0;
+    // The view key whose build failed or was put off, while no view stands:
+    // tried again only once the key changes.
+    std::optional<std::uint64_t> unbuiltKey_;
     LightGrid lightGrid_;
     // The view's patches and rebuilds, counted; the key of the picture in
     // the texture; whether it moves by itself (flickering lights, fading

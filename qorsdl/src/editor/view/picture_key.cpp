@@ -88,7 +88,8 @@ std::uint64_t MapDrawing::pictureKey(const std::vector<MapView::SceneSprite>& sc
         // The images the objects drawn last show now: an animation's next
         // frame is a new picture.
         const MapView& view = *editor_.mapView;
-        animated_ = animated_ || view.fadeObjects_;
+        // Floor tiles the last frame's budget left out come in the next.
+        animated_ = animated_ || view.fadeObjects_ || view.floorTilesLeft_ > 0;
         const double time = static_cast<double>(ms) * 30 / 1000;
         view.forEachDrawnObject([&key, time](const MapView::MapObject& o) {
             if (o.isPlate || !o.layers.empty() || !o.art)
@@ -100,7 +101,7 @@ std::uint64_t MapDrawing::pictureKey(const std::vector<MapView::SceneSprite>& sc
 }
 
 std::uint64_t MapDrawing::floorKey(const Camera& camera, bool squares) {
-    if (!art_.sprites || imagesArriving(*art_.sprites))
+    if (!art_.sprites || imagesArriving(*art_.sprites) || (editor_.mapView && editor_.mapView->floorTilesLeft_ > 0))
         return 0;
     KeyMix key;
     key.add(floorTexture_);

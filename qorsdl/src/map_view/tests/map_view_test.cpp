@@ -1340,3 +1340,50 @@ TEST(MapViewDraw, AnHdPictureIsDrawnWholeOverTheSprite) {
 }
 } // namespace
 } // namespace qorsdl
+
+namespace qorsdl {
+namespace {
+
+// With a budget for the floor's images, a frame past it draws only what the
+// cache holds and leaves the rest (the clear colour there) to the frames
+// after, each of which makes at least one; without a budget one frame makes
+// them all.
+TEST(MapViewFloor, TheBudgetLeavesImagesNotYetMadeToTheNextFrames) {
+    Scene scene;
+    const auto b = emptyMap();
+    qor::map::FloorTile edged;
+    edged.tile = 0;
+    edged.edges = {{1, 0, 0, 0}};
+    const auto composites = [](const SpriteCache& cache) {
+        return std::count_if(cache.namedSprites.begin(), cache.namedSprites.end(),
+                             [](const auto& e) { return e.first.find('|') != std::string::npos; });
+    };
+    const std::pair<int, int> cells[] = {{3, 1}, {4, 2}, {5, 1}, {2, 2}};
+    for (const double budget : {0.0, 1e-9}) {
+        SCOPED_TRACE(budget);
+        Picture picture;
+        auto view = scene.view(b);
+        for (std::size_t i = 0; i < std::size(cells); ++i) {
+            edged.edges[0].direction = static_cast<std::uint8_t>(i); // a composite of its own each
+            view->setTile(cells[i].first, cells[i].second, &edged);
+        }
+        view->floorBudgetMs_ = budget;
+        std::vector<std::size_t> left;
+        std::vector<std::ptrdiff_t> made;
+        for (int frame = 0; frame < 6; ++frame) {
+            picture.draw(*view);
+            left.push_back(view->floorTilesLeft_);
+            made.push_back(composites(picture.cache));
+        }
+        if (budget == 0) {
+            EXPECT_EQ(left, (std::vector<std::size_t>(6, 0)));
+            EXPECT_EQ(made.front(), 4);
+        } else {
+            EXPECT_EQ(left, (std::vector<std::size_t>{3, 2, 1, 0, 0, 0}));
+            EXPECT_EQ(made, (std::vector<std::ptrdiff_t>{1, 2, 3, 4, 4, 4}));
+        }
+    }
+}
+
+} // namespace
+} // namespace qorsdl

@@ -85,6 +85,26 @@ TEST_F(BrowserTest, TheMonstersHoldEveryCreature) {
         EXPECT_TRUE(lists(creature)) << creature;
 }
 
+// Keys and armour are filed under their folders, placeable, without Show
+// all, as the game's inventory items are.
+TEST_F(BrowserTest, KeysAndArmourAreInTheirFolders) {
+    open();
+    tools->subFolders = true;
+    for (const auto& [name, folder] : {std::pair{"SilverKey", "Keys, Treasure & Flags"},
+                                      std::pair{"WoodenShield", "Armour"}, std::pair{"StreetShirt", "Armour"}}) {
+        SCOPED_TRACE(name);
+        const auto* e = entry(name);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->hasImage);
+        EXPECT_TRUE(e->folder.starts_with(folder)) << e->folder;
+        tools->browserFolder = folder;
+        search("");
+        EXPECT_TRUE(lists(name));
+        search(name);
+        EXPECT_TRUE(lists(name));
+    }
+}
+
 // The type a search names exactly leads the results, in any letter case;
 // the rest keep the palette's order.
 TEST_F(BrowserTest, TheExactNameComesFirst) {

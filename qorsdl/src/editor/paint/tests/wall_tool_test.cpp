@@ -186,16 +186,30 @@ TEST_F(WallToolTest, ALineDragGivesTheLineOfItsStartAndThePointersCell) {
     }
 }
 
-TEST_F(WallToolTest, ARightClickRemovesOnlyTheWallOnTheExactCellUnderThePointer) {
-    putWall(editor->document, 10, 10, 0);
-    // (11, 10) is off the lattice: a stroke would snap it to (10, 10).
-    rightClick(23 * 11 + 2, 23 * 10 + 12);
-    EXPECT_EQ(walls().size(), 1u);
-    EXPECT_TRUE(editor->history.steps.empty());
-    const auto c = at(10, 10);
-    rightClick(c[0], c[1]);
-    EXPECT_TRUE(walls().empty());
-    EXPECT_EQ(editor->history.steps.size(), 1u);
+// A draw click and a right click's erase act on one cell, the one the
+// status bar names: off the wall lattice the one a stroke snaps to.
+TEST_F(WallToolTest, TheStatusBarDrawAndEraseShareOneCell) {
+    putWall(editor->document, 12, 12, 0);
+    struct Case {
+        float x, y;
+        Cell cell;
+    };
+    // (11, 10) is off the lattice: left of its centre (10, 10), below it
+    // (11, 11); (10, 10) as it is.
+    for (const Case c : {Case{23 * 11 + 2, 23 * 10 + 12, {10, 10}}, Case{23 * 11 + 12, 23 * 10 + 21, {11, 11}},
+                         Case{23 * 10 + 5, 23 * 10 + 20, {10, 10}}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        press(c.x, c.y);
+        release(c.x, c.y);
+        EXPECT_TRUE(editor->document.walls.contains(c.cell));
+        rightClick(c.x, c.y);
+        EXPECT_FALSE(editor->document.walls.contains(c.cell));
+    }
+    // A right click where no wall is changes nothing.
+    const std::size_t steps = editor->history.steps.size();
+    rightClick(23 * 20 + 5, 23 * 20 + 5);
+    EXPECT_EQ(editor->history.steps.size(), steps);
+    EXPECT_TRUE(editor->document.walls.contains(Cell{12, 12}));
 }
 
 // Delete takes a selected wall away as the tool's erase does, the

@@ -128,6 +128,10 @@ TEST(StatusBar, TheLeftTextByPointAndCopyArea) {
         {2, false, std::array<float, 2>{50, 60}, "floor Plain var 0",
          "Floor  50, 60  wall 2,2  tile 1,1  |  floor Plain var 0"},
         {0, false, std::array<float, 2>{6000, 10}, "", "Select  6000, 10"},
+        // A fraction short of a cell's corner reads as the cell it is in.
+        {1, false, std::array<float, 2>{2989.6f, 2851.6f}, "", "Wall  2989, 2851  wall 129,123  tile 130,122"},
+        // A cell off the wall lattice names the cell the Wall tool draws on.
+        {1, false, std::array<float, 2>{3355, 2965}, "", "Wall  3355, 2965  wall 145,129  tile 145,127"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(statusLeftText(c.tool, c.copyArea, c.point, c.description), c.text);

@@ -317,3 +317,46 @@ TEST_F(KeptFloorTest, BearsPlacedOneByOneAreEachDrawnWithoutTheOldOnesKept) {
 
 } // namespace
 } // namespace qorsdl::editor::testing
+
+namespace qorsdl::editor::testing {
+namespace {
+
+// The floor images a frame's budget left out are made in the frames after,
+// and the kept floor takes them in: the picture ends as the one drawn from
+// nothing kept.
+TEST_F(KeptFloorTest, AFloorTheBudgetLeftUnfinishedIsFinishedInTheFramesAfter) {
+    MapEditor& e = *editor;
+    ASSERT_FALSE(things.edges.empty());
+    // Tiles in view, each with an edge of a direction of its own: a floor
+    // image each to make.
+    std::vector<qor::mapedit::TileChange> puts;
+    for (int i = 0; i < 6; ++i) {
+        const auto cell = qor::mapedit::tileAt({e.viewCentre[0] - 60 + 23.0f * i, e.viewCentre[1]});
+        ASSERT_TRUE(cell);
+        const qor::map::FloorTile* t = e.document.tileAt(cell->x, cell->y);
+        ASSERT_NE(t, nullptr);
+        qor::map::FloorTile edged = *t;
+        edged.edges = {{static_cast<std::uint8_t>((t->tile + 1) % things.floors.size()), 0, 0,
+                        static_cast<std::uint8_t>(i)}};
+        puts.push_back({cell->x, cell->y, edged});
+    }
+    ASSERT_TRUE(e.apply({"Edges", {qor::mapedit::TilesOp{puts}}}));
+    ui->drawing.refreshMapView();
+    ASSERT_TRUE(e.mapView);
+    EXPECT_EQ(e.mapView->floorBudgetMs_, 8);
+    e.mapView->floorBudgetMs_ = 1e-9;
+    frame();
+    EXPECT_GT(e.mapView->floorTilesLeft_, 0u);
+    int frames = 1;
+    std::vector<std::uint8_t> last;
+    for (; frames < 20 && e.mapView->floorTilesLeft_ > 0; ++frames)
+        last = frame();
+    EXPECT_EQ(e.mapView->floorTilesLeft_, 0u);
+    EXPECT_GT(frames, 2);
+    // One more frame shows what the last one made.
+    last = frame();
+    EXPECT_EQ(last, frameFromNothingKept());
+}
+
+} // namespace
+} // namespace qorsdl::editor::testing

@@ -4,6 +4,9 @@
 #include "qorsdl/src/editor/view/view_transform.h"
 #include "testdata/thing_db_builder.h"
 
+#include "mapedit/document/write_document.h"
+#include "qor/map/map_writer.h"
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -63,10 +66,23 @@ TEST_F(DrawingTest, AMapTheWriterRejectsIsReportedOnce) {
     EXPECT_TRUE(e.statusText.empty());
 }
 
+// The editor's side of a session whose map has not come in yet.
+struct WaitingSession : EditorSession {
+    qor::mapedit::LockTable table;
+    std::optional<std::uint32_t> submit(const qor::mapedit::Edit&, qor::mapedit::Edit&, std::string&) override {
+        return std::nullopt;
+    }
+    StepResult submitStep(const qor::mapedit::Edit&, const qor::mapedit::Edit&) override { return {}; }
+    const qor::mapedit::LockTable& locks() const override { return table; }
+    std::uint64_t changes() const override { return 0; }
+};
+
 // A session's map on its way is an empty document, changed at every message:
 // nothing is drawn or said until it has a floor.
-TEST_F(DrawingTest, ADocumentWithoutAFloorIsNotDrawnNorReported) {
+TEST_F(DrawingTest, ASessionMapOnItsWayIsNotDrawnNorReported) {
     MapEditor& e = open();
+    WaitingSession session;
+    e.session = &session;
     const MapView* old = e.mapView.get();
     e.document = qor::mapedit::MapDocument{};
     e.statusText.clear();
@@ -76,6 +92,48 @@ TEST_F(DrawingTest, ADocumentWithoutAFloorIsNotDrawnNorReported) {
         EXPECT_TRUE(e.statusText.empty()) << e.statusText;
         EXPECT_EQ(e.mapView.get(), old);
     }
+    e.session = nullptr;
+}
+
+// A map file without a floor section, opened here, is no session's map on
+// its way: the editor says why it shows nothing, once.
+TEST_F(DrawingTest, AFileWithoutAFloorSectionSaysWhyItIsNotDrawn) {
+    MapEditor& e = open(0);
+    qor::map::MapFile file = qor::mapedit::writeSections(e.document, things);
+    std::erase_if(file.sections, [](const auto& s) { return s.name == "FloorMap"; });
+    ASSERT_FALSE(file.sections.empty());
+    const std::filesystem::path path = user.path() / "NoFloor.map";
+    qor::map::writeMapFile(path, file, things);
+    // Opened before any view was drawn (as the program opens the map of its
+    // command line) and after one.
+    for (const bool viewBefore : {false, true}) {
+        SCOPED_TRACE(viewBefore);
+        if (!viewBefore)
+            e.mapView.reset();
+        ASSERT_TRUE(e.openMap(path)) << e.problemText;
+        e.statusText.clear();
+        drawing().refreshMapView();
+        EXPECT_EQ(e.statusText, "The map can't be drawn: map has no FloorMap section");
+        for (int frame = 0; frame < 3; ++frame) {
+            e.statusText.clear();
+            drawing().refreshMapView();
+            EXPECT_TRUE(e.statusText.empty()) << e.statusText;
+        }
+        if (!viewBefore)
+            EXPECT_FALSE(e.mapView);
+        else
+            e.mapView.reset();
+        e.newMap(e.newMapOptions);
+        drawing().refreshMapView();
+        ASSERT_TRUE(e.mapView);
+    }
+    ASSERT_TRUE(e.openMap(path)) << e.problemText;
+    drawing().refreshMapView();
+    // A floor painted in makes it a map that draws.
+    ++e.history.revision;
+    e.document.sections.push_back("FloorMap");
+    drawing().refreshMapView();
+    EXPECT_TRUE(e.mapView);
 }
 
 TEST_F(DrawingTest, TheTextureFollowsTheMapAreaAndSmallAreasDrawNothing) {
