@@ -65,7 +65,9 @@ Simulation::Options simulationOptions(const GameHost::Options& o, const WorldSea
 qor::net::HostTransport::Config transportConfig(const GameHost::Options& o) {
     qor::net::HostTransport::Config c;
     c.maxPeers = o.solo ? o.coopPlayers + 1 : static_cast<std::int32_t>(o.maxPlayers);
-    c.password = cutUtf8(o.password, 9);
+    // The join password is the access settings' (accessChanged): the
+    // transport keeps none of its own, so that unticking the password box
+    // opens the game.
     return c;
 }
 
