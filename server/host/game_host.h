@@ -696,6 +696,10 @@ public:
     std::filesystem::path mapSource;
     std::string mapName;
     std::uint32_t mapCrc = 0, stockMapCrc = 0;
+    // The checksum a client is told the map by (MSG_USE_MAP): a companion in
+    // a solo game checks his own copy, so he gets the named map's checksum,
+    // not that of the working copy the game was read from.
+    std::uint32_t mapCrcFor(const HostedPlayer& client) const;
     std::optional<std::string> nextMapOverride;
     std::optional<std::string> announcedNextMap;
     // The mode bits of the last load (all ones before the first).
