@@ -411,7 +411,13 @@ public:
     void applyServerSettings(const ServerSettings& settings);
     void applySettingsEdit(const SettingsEdit& edit);
     void setPendingWindow(const SettingsWindow& window);
+    // The open window's state as it changes (each of its frames): a change
+    // the clients' block shows is sent at the next frame.
+    void updatePendingWindow(const SettingsWindow& window);
     void commitWindow(const SettingsWindow& window);
+    // The block the clients' settings windows show: the open window's
+    // state, else the copy the window's edits and the host keep.
+    std::array<std::uint8_t, 58> guiSettingsBlock() const;
     ModeLimits currentLimits(std::uint32_t modeFlags) const;
     ModeLimits defaultLimits(std::uint32_t modeFlags) const;
     void changeMap(std::string name, std::optional<std::uint32_t> modeFlags);
