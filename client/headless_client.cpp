@@ -14,6 +14,30 @@ std::int32_t signedDiff(std::uint32_t a, std::uint32_t b) {
     return static_cast<std::int32_t>(a - b);
 }
 
+// What the host's refusal code of a join request says, for the log.
+std::string joinRefusalWords(std::int32_t code) {
+    switch (code) {
+        case 0:
+            return ": the round trip is too short for this game";
+        case 1:
+            return ": the round trip is too long for this game, or too many pings were lost";
+        case 4:
+            return ": the player is not on the game's list of allowed players";
+        case 5:
+            return ": the player is banned from the game";
+        case 6:
+            return ": the password was wrong";
+        case 7:
+            return ": the game doesn't take characters of this class";
+        case 11:
+            return ": the game is full, or has its most players from this address already";
+        case 13:
+            return ": another version of the game, other content packs or too low a level";
+        default:
+            return "";
+    }
+}
+
 } // namespace
 
 const char* eventKindName(std::uint8_t kind) {
@@ -183,7 +207,8 @@ void HeadlessClient::step(std::uint32_t t) {
             }
             case CS::JoinRefused:
                 state = ClientState::Failed;
-                note(ClientEvent::Disconnected, "join refused (error " + std::to_string(connection.failCode) + ")");
+                note(ClientEvent::Disconnected, "join refused (error " + std::to_string(connection.failCode) +
+                                                    joinRefusalWords(connection.failCode) + ")");
                 break;
             case CS::Connected:
                 sendReliable({0xAD});

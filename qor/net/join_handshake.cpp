@@ -345,6 +345,16 @@ void HostTransport::handleTryJoin(const Endpoint& from, const std::uint8_t* d, s
         refuse(from, tag, 11);
         return;
     }
+    // An address that holds its share of the places already: the game is
+    // full for its next player, who is told so here rather than left with a
+    // connect that goes unanswered.
+    if (peersFrom(from.address) >= kMaxPeersPerAddress) {
+        logRefusal(from, now,
+                   endpointText(from) + " refused: " + std::to_string(kMaxPeersPerAddress) +
+                       " players already play or join from its address");
+        refuse(from, tag, 11);
+        return;
+    }
     const std::u16string name = utf16FromField(d + 2 + 2, 50);
     const std::string login = textOf(request.login);
     if (allowListOnly) {

@@ -68,8 +68,11 @@ void GameHost::accessChanged() {
         transport.banList.push_back(std::move(entry));
     }
     transport.classMask = access.refusedClasses & 0x7;
-    transport.widePassword = qor::strings::toUtf16(access.password);
-    transport.widePasswordSet = access.passwordRequired != 0 || !access.password.empty();
+    // The password box decides, as the listing and the server information
+    // say: a password typed and then unticked asks nobody.
+    const bool asked = access.passwordRequired != 0;
+    transport.widePassword = asked ? qor::strings::toUtf16(access.password) : std::u16string();
+    transport.widePasswordSet = asked;
     const std::optional<std::uint16_t> minPing = pingLimit(access.minPing), maxPing = pingLimit(access.maxPing);
     transport.minPingOn = minPing.has_value();
     transport.minPing = minPing.value_or(0);

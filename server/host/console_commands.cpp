@@ -15,6 +15,7 @@
 #include "qor/map/map_file.h"
 #include "qor/map/map_info.h"
 #include "qor/net/message_codec.h"
+#include "qor/strings/one_line.h"
 #include "qor/strings/text_conversion.h"
 
 #include <cctype>
@@ -177,7 +178,7 @@ void GameHost::runConsoleCommand(std::string_view line, std::uint32_t issuer) {
     if (commandWordIs(words, 0, "list") && n >= 2 && commandWordIs(words, 1, "users")) {
         reply("userslist");
         for (const auto& [peer, client] : clients)
-            printLine(client.name);
+            printLine(qor::strings::oneLine(client.name));
         return;
     }
     if (commandWordIs(words, 0, "show") && n >= 2 &&
@@ -188,7 +189,7 @@ void GameHost::runConsoleCommand(std::string_view line, std::uint32_t issuer) {
         }
         const std::uint32_t limit =
             options.solo ? static_cast<std::uint32_t>(options.coopPlayers + 1) : options.maxPlayers;
-        printLine(options.gameName + "  " + currentMapName() + "  " + std::to_string(clients.size()) + "/" +
+        printLine(qor::strings::oneLine(options.gameName) + "  " + currentMapName() + "  " + std::to_string(clients.size()) + "/" +
                   std::to_string(limit) + " players");
         return;
     }

@@ -13,9 +13,10 @@ namespace qor::server {
 
 namespace {
 
-// The string-table key of each flag colour; 0 has none.
+// The string-table key of each team colour's name; a flag without a team
+// material has colour 0, whose name is "None".
 constexpr std::array<std::string_view, 10> kColourKeys{
-    "",
+    "advserv.wnd:None",
     "modifier.db:MaterialTeamRedDesc",
     "modifier.db:MaterialTeamBlueDesc",
     "modifier.db:MaterialTeamGreenDesc",
@@ -41,7 +42,7 @@ void makeFlagTeams(Fight& fight) {
         if (!t)
             continue;
         const std::uint8_t colour = teamColourOf(o, fight.modifiers);
-        if (colour != 0 && colour < kColourKeys.size()) {
+        if (colour < kColourKeys.size()) {
             const std::u16string name = worldText(w, kColourKeys[colour]);
             t->setName(name.size(), name.data(), 1);
         }

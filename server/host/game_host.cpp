@@ -14,6 +14,7 @@
 
 #include "qor/core/files.h"
 #include "qor/core/rounding.h"
+#include "qor/strings/one_line.h"
 #include "qor/map/map_file.h"
 #include "qor/things/thing_db.h"
 
@@ -32,6 +33,11 @@ GameHost::Options checkedOptions(GameHost::Options options) {
     options.maxPlayers = std::clamp<std::uint32_t>(options.maxPlayers, 1, 32);
     options.coopPlayers = std::clamp<std::int32_t>(options.coopPlayers, 0, 31);
     options.stepMultiplier = std::clamp<std::uint32_t>(options.stepMultiplier, 1, 4);
+    // A line of the host's log or of its notices is one line, whatever a
+    // player put into the names and texts it quotes.
+    for (std::function<void(const std::string&)>* sink : {&options.logSink, &options.noticeSink})
+        if (*sink)
+            *sink = [inner = std::move(*sink)](const std::string& line) { inner(qor::strings::oneLine(line)); };
     return options;
 }
 
@@ -65,7 +71,9 @@ Simulation::Options simulationOptions(const GameHost::Options& o, const WorldSea
 qor::net::HostTransport::Config transportConfig(const GameHost::Options& o) {
     qor::net::HostTransport::Config c;
     c.maxPeers = o.solo ? o.coopPlayers + 1 : static_cast<std::int32_t>(o.maxPlayers);
-    c.password = cutUtf8(o.password, 9);
+    // The join password is the access settings' (accessChanged): the
+    // transport keeps none of its own, so that unticking the password box
+    // opens the game.
     return c;
 }
 

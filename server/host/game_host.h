@@ -414,7 +414,13 @@ public:
     void applyServerSettings(const ServerSettings& settings);
     void applySettingsEdit(const SettingsEdit& edit);
     void setPendingWindow(const SettingsWindow& window);
+    // The open window's state as it changes (each of its frames): a change
+    // the clients' block shows is sent at the next frame.
+    void updatePendingWindow(const SettingsWindow& window);
     void commitWindow(const SettingsWindow& window);
+    // The block the clients' settings windows show: the open window's
+    // state, else the copy the window's edits and the host keep.
+    std::array<std::uint8_t, 58> guiSettingsBlock() const;
     ModeLimits currentLimits(std::uint32_t modeFlags) const;
     ModeLimits defaultLimits(std::uint32_t modeFlags) const;
     void changeMap(std::string name, std::optional<std::uint32_t> modeFlags);
@@ -701,6 +707,10 @@ public:
     std::filesystem::path mapSource;
     std::string mapName;
     std::uint32_t mapCrc = 0, stockMapCrc = 0;
+    // The checksum a client is told the map by (MSG_USE_MAP): a companion in
+    // a solo game checks his own copy, so he gets the named map's checksum,
+    // not that of the working copy the game was read from.
+    std::uint32_t mapCrcFor(const HostedPlayer& client) const;
     std::optional<std::string> nextMapOverride;
     std::optional<std::string> announcedNextMap;
     // The mode bits of the last load (all ones before the first).

@@ -89,11 +89,14 @@ void GameHost::refreshSettings() {
                     break;
                 }
             if (!wait) {
-                if (settingsBlockCopy != guiSettingsCache) {
+                // What the hosting player's open window shows: its spell,
+                // weapon and armour pages and its chat box included.
+                const std::array<std::uint8_t, 58> block = guiSettingsBlock();
+                if (block != guiSettingsCache) {
                     for (const auto& [peer, c] : clients)
                         if (!isLocalClient(c))
-                            sendGuiSettings(peer, 1, settingsBlockCopy);
-                    guiSettingsCache = settingsBlockCopy;
+                            sendGuiSettings(peer, 1, block);
+                    guiSettingsCache = block;
                 }
                 guiSettingsDirty = false;
             }

@@ -8,6 +8,7 @@
 #include "server/world/text_messages.h"
 #include "server/world/world.h"
 
+#include "qor/strings/one_line.h"
 #include "qor/strings/text_conversion.h"
 
 #include <cctype>
@@ -131,7 +132,13 @@ void GameHost::printLine(std::string_view line) {
 void GameHost::reply(std::string_view key, const std::vector<std::string>& args) {
     const std::string full =
         key.find(':') == std::string_view::npos ? "ParseCmd.c:" + std::string(key) : std::string(key);
-    printLine(formatHostText(world(), full, args));
+    // What fills the text (a player's name, a word typed at a remote
+    // console) stays within its line.
+    std::vector<std::string> shown;
+    shown.reserve(args.size());
+    for (const std::string& arg : args)
+        shown.push_back(qor::strings::oneLine(arg));
+    printLine(formatHostText(world(), full, shown));
 }
 
 std::vector<std::string> GameHost::runCommand(std::string_view line, std::uint32_t issuer) {

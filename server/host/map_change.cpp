@@ -241,17 +241,23 @@ void GameHost::loadNextMap() {
     std::vector<std::uint8_t> useMap(41, 0);
     useMap[0] = kUseMap;
     std::copy_n(mapName.begin(), std::min<std::size_t>(mapName.size(), 31), useMap.begin() + 1);
-    for (int i = 0; i < 4; ++i) {
-        useMap[33 + i] = static_cast<std::uint8_t>(mapCrc >> (8 * i));
+    for (int i = 0; i < 4; ++i)
         useMap[37 + i] = static_cast<std::uint8_t>(frameNow >> (8 * i));
-    }
     for (auto& [peer, c] : clients) {
+        const std::uint32_t crc = mapCrcFor(c);
+        for (int i = 0; i < 4; ++i)
+            useMap[33 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
         sendReliable(peer, useMap);
         c.knownObjects.clear();
         c.lastMonitorRefresh = 0;
     }
     world().clientMessages.clear();
     world().wallMessages.clear();
+}
+
+std::uint32_t GameHost::mapCrcFor(const HostedPlayer& client) const {
+    const bool companion = options.solo && options.coopPlayers > 0 && (client.slot & 0x1F) != 0x1F;
+    return companion ? stockMapCrc : mapCrc;
 }
 
 } // namespace qor::server

@@ -262,7 +262,7 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     }
     qor::net::UseMap use;
     qor::net::setText(use.mapName, mapName, 31);
-    use.crc = (options.solo && c.slot != 31) ? stockMapCrc : mapCrc;
+    use.crc = mapCrcFor(c);
     use.frame = w.frame;
     sendReliable(peer, qor::net::encodeToBytes(use));
 
@@ -273,7 +273,7 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     broadcast(announce, false, 256u + peer);
 
     if (!isLocalClient(entry))
-        sendGuiSettings(peer, 1, settingsBlockCopy);
+        sendGuiSettings(peer, 1, guiSettingsBlock());
     awaitingSoloPlayer = false;
     awaitFrontMap(peer);
     const bool notice = options.systemClientNotice && !peerHasExtension(peer) && !isLocalClient(entry);

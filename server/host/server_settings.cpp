@@ -207,6 +207,24 @@ void GameHost::setPendingWindow(const SettingsWindow& window) {
     settingsBlockCopy = settingsBlock;
 }
 
+void GameHost::updatePendingWindow(const SettingsWindow& window) {
+    std::array<std::uint8_t, 58> before{}, after{};
+    if (pendingWindow)
+        fillSettingsBlock(before, *pendingWindow);
+    fillSettingsBlock(after, window);
+    if (!pendingWindow || before != after)
+        guiSettingsDirty = true;
+    pendingWindow = window;
+}
+
+std::array<std::uint8_t, 58> GameHost::guiSettingsBlock() const {
+    if (!pendingWindow)
+        return settingsBlockCopy;
+    std::array<std::uint8_t, 58> block{};
+    fillSettingsBlock(block, *pendingWindow);
+    return block;
+}
+
 void GameHost::commitWindow(const SettingsWindow& window) {
     fillSettingsBlock(settingsBlockCopy, window);
     settingsBlock = settingsBlockCopy;

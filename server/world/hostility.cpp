@@ -16,6 +16,7 @@ using namespace monster_subclass;
 namespace {
 
 constexpr int ownerClimbLimit = 16;
+constexpr std::uint32_t kOutOfPlay = 0x1; // the player record's state flag of an observer
 
 bool typeIs(const ServerObject& o, std::uint16_t id) {
     return atomId(o.typeAtom) == id;
@@ -131,7 +132,9 @@ namespace {
     constexpr std::uint32_t charming = 1u << enchant::CHARMING;
     if ((a.enchantments & charming) || (b.enchantments & charming))
         return false;
-    if (b.playerData && b.playerData->observing)
+    // Out of play is the observer bit, not the camera: a player who watches
+    // through his own creature is still in the game.
+    if (b.playerData && (b.playerData->stateFlags & kOutOfPlay))
         return false;
     ServerObject& A = ownsItself(a) ? a : w.ownerTop(a);
     ServerObject& B = ownsItself(b) ? b : w.ownerTop(b);
@@ -242,7 +245,7 @@ ServerObject* World::objectUnderCursor(ServerObject& player) {
             return true;
         if ((o.classes & TRIGGER) && !(o.flags & AIRBORNE))
             return true;
-        if (o.playerData && o.playerData->observing)
+        if (o.playerData && (o.playerData->stateFlags & kOutOfPlay))
             return true;
         if (!seams->motion->canSee(*this, player, o))
             return true;

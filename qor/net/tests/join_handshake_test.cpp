@@ -118,6 +118,37 @@ TEST(JoinHandshake, SixPlayersOfOneAddressConnectingAtOnceAreAllLetIn) {
     EXPECT_EQ(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPeersPerAddress));
 }
 
+// The ninth player of one address, joined or joining, is refused at his
+// join request with the game-is-full code (not left with a connect that
+// goes unanswered), and the host's log says why; players of other
+// addresses still get in, and a place the address gives up is his again.
+TEST(JoinHandshake, TheNinthPlayerOfOneAddressIsToldAtHisJoinRequest) {
+    HostTransport host(fixedConfig(16));
+    std::vector<std::string> lines;
+    host.refusalLog = [&](const std::string& line) { lines.push_back(line); };
+    constexpr std::uint32_t kHome = 0x0A000009;
+    auto lobby = [](std::uint16_t i) { return Endpoint{kHome, static_cast<std::uint16_t>(50000 + 2 * i)}; };
+    auto game = [](std::uint16_t i) { return Endpoint{kHome, static_cast<std::uint16_t>(50001 + 2 * i)}; };
+    std::vector<std::uint8_t> ids;
+    for (std::uint16_t i = 0; i < HostTransport::kMaxPeersPerAddress; ++i) {
+        // Half of them joined, half still pending: each counts.
+        const Connected c = i % 2 ? joinFully(host, lobby(i), game(i), 100) : joinAndConnect(host, lobby(i), game(i), 100);
+        ASSERT_NE(c.id, 0) << "player " << i;
+        ids.push_back(c.id);
+    }
+    host.takeOutgoing();
+    const std::uint16_t ninth = HostTransport::kMaxPeersPerAddress;
+    EXPECT_EQ(answersEchoing(host, lobby(ninth), tryJoin(3), 200), std::vector<Bytes>{refusal(3, 11)});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "10.0.0.9:" + std::to_string(50000 + 2 * ninth) +
+                            " refused: 8 players already play or join from its address");
+    EXPECT_EQ(host.peerCount(), static_cast<std::int32_t>(HostTransport::kMaxPeersPerAddress));
+
+    EXPECT_NE(joinFully(host, kClientB, {kClientB.address, 40001}, 300).id, 0) << "another address";
+    host.removePeer(ids.front());
+    EXPECT_NE(joinAndConnect(host, lobby(ninth), game(ninth), 400).id, 0) << "a place given up";
+}
+
 // A stranger on the players' address sends twenty hellos a second from his
 // socket: he uses up his own answers, not theirs, and every player who joins
 // meanwhile is answered and known as a client of this system. A socket's

@@ -11,6 +11,7 @@
 #include "qorsdl/src/windows/input_config_window.h"
 #include "qorsdl/src/windows/options_window.h"
 
+#include "qor/strings/one_line.h"
 #include "qor/strings/text_conversion.h"
 #include "qorsdl/src/gpu/render_state.h"
 
@@ -28,11 +29,14 @@ void logLine(const std::string& line) {
 void LiveGame::systemMessage(const std::string& text, bool inChat) {
     if (text.empty())
         return;
-    logLine(fmt::format("system: {}", text));
+    // The text often quotes what another player or the host chose (a name,
+    // a line the host sends): in the log and the console it stays one line.
+    const std::string line = qor::strings::oneLine(text);
+    logLine(fmt::format("system: {}", line));
     if (inChat)
         chatLines.add(text, chatTime(process));
     if (process.console)
-        process.console->print(formatStockText(process.randomText("GuiMsg.c:SystemMsg"), {text}), 6);
+        process.console->print(formatStockText(process.randomText("GuiMsg.c:SystemMsg"), {line}), 6);
 }
 
 float clampZoom(float zoom) {

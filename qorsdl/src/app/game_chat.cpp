@@ -8,6 +8,7 @@
 #include "qorsdl/src/screens/motd_window.h"
 
 #include "qor/core/files.h"
+#include "qor/strings/one_line.h"
 
 #include <fmt/format.h>
 
@@ -39,8 +40,9 @@ void showChat(LiveGame& game, const qor::client::ClientEvent& event) {
         return;
     const std::string line = event.name.empty() ? text : event.name + ": " + text;
     game.chatLines.add(line, chatTime(game.process));
+    // Another player's name and words: one line of the console and its log.
     if (game.process.console)
-        game.process.console->print(line, 4);
+        game.process.console->print(qor::strings::oneLine(line), 4);
 }
 
 } // namespace

@@ -108,6 +108,10 @@ SDL_AppResult startHosting(App& app, const LaunchOptions& o) {
     const bool privateTest = app.process.options.privateTest;
     HostSettings settings = commandLineHost(*o.hostSettings, app.process.options.loopback, privateTest, fromFiles);
     const bool coop = settings.solo && settings.mode == "coop";
+    // A run begun at the start waits for the bots the start asks for (and
+    // this machine's player), who could not come in once it began.
+    if (settings.beginRun && o.hostBots > 0 && (!settings.solo || coop))
+        settings.beginRunPlayers = o.hostBots + (app.process.dedicated ? 0 : 1);
     const auto playerClass = static_cast<std::uint8_t>(app.process.playerSetup.playerClass);
     if (coop)
         settings.modeOptions["class"] = classOptionText(playerClass);

@@ -56,6 +56,9 @@ struct HostSettings {
     bool keepMap = false;
     // Once a player is in, the mode is asked to begin its run (--begin-run).
     bool beginRun = false;
+    // The players the run waits for (the bots the start asks for and this
+    // machine's player): a run that begins closes the way in behind it.
+    std::int32_t beginRunPlayers = 0;
     // The folder that holds the solo saves; empty: the data folder.
     std::filesystem::path saveFolder;
     // The solo character's name (a plain file name) or his player file.

@@ -135,6 +135,10 @@ std::uint32_t idleWaitMs(std::uint32_t untilStep) {
 // finished checks) waits no longer than that.
 constexpr std::uint32_t kRestCapMs = 4;
 
+// How long past the mode's wait a run waits for each player the start asked
+// for: the program's bots take a place every few seconds.
+constexpr std::uint32_t kAwaitedPlayerMs = 5000;
+
 } // namespace
 
 void LocalHost::threadMain() {
@@ -281,7 +285,16 @@ void LocalHost::benchCalls(std::uint32_t nowMs) {
             return;
         if (firstInAt_ == 0)
             firstInAt_ = nowMs == 0 ? 1 : nowMs;
-        if (!(allIn && localIn) && nowMs - firstInAt_ < static_cast<std::uint32_t>(std::max(serverMode_->waitMs(), 0)))
+        // The players the start asked for (its bots come one after another)
+        // are waited for too, as many as the game has places for: the run
+        // closes the way in behind it.
+        const auto awaited = static_cast<std::size_t>(
+            std::min<std::int64_t>(beginRunPlayers_, static_cast<std::int64_t>(game_->options.maxPlayers)));
+        const auto in = static_cast<std::size_t>(
+            std::count_if(clients.begin(), clients.end(), [](const auto& client) { return client.second.inGame; }));
+        const std::uint32_t wait = static_cast<std::uint32_t>(std::max(serverMode_->waitMs(), 0)) +
+                                   (in < awaited ? kAwaitedPlayerMs * static_cast<std::uint32_t>(awaited) : 0);
+        if (!(allIn && localIn && in >= awaited) && nowMs - firstInAt_ < wait)
             return;
         beginRunPending_ = false;
         serverMode_->beginRun(*game_);

@@ -305,6 +305,8 @@ private:
     bool beginRunPending_ = false;
     bool inPlayAwaited_ = false;
     std::uint32_t firstInAt_ = 0, beginRunAt_ = 0;
+    // The players the run waits for, each for a while past the mode's wait.
+    std::int32_t beginRunPlayers_ = 0;
     bool modeEnded_ = false;
     // An edit session's director; declared before the game, whose options
     // hold its hooks, so that it goes after the game.

@@ -220,6 +220,7 @@ LocalHost::LocalHost(const qor::things::ThingDb& things, const qor::things::Modi
         modeId_ = modeEntry->id;
         modeName_ = modeEntry->name.empty() ? modeEntry->id : modeEntry->name;
         beginRunPending_ = settings.beginRun;
+        beginRunPlayers_ = std::max(settings.beginRunPlayers, 0);
         serverMode_ = mode.get();
         mode_ = std::move(mode);
     }

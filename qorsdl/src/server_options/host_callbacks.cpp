@@ -76,7 +76,7 @@ ServerOptions::Callbacks makeServerOptionsCallbacks(HostSource host, const qor::
     };
     cb.windowChanged = [h](const ServerOptions::SettingsWindow& w) {
         onGame(h, 0, [&w](GameHost& g) {
-            g.pendingWindow = w;
+            g.updatePendingWindow(w);
             return 0;
         });
     };

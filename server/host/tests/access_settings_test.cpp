@@ -125,9 +125,18 @@ TEST_F(HostTest, AJoinIsRefusedOrAdmittedByTheAccessSettings) {
          },
          u"Alice", 0, u"", -1},
         {"refused class", [](AccessSettings& a, GameHost&) { a.refusedClasses = 0x2; }, u"Wiz", 1, u"", 7},
-        {"wrong password", [](AccessSettings& a, GameHost&) { a.password = "cl\xC3\xA9"; }, u"Alice", 0, u"cle", 6},
-        {"right password", [](AccessSettings& a, GameHost&) { a.password = "cl\xC3\xA9"; }, u"Alice", 0, u"cl\u00e9",
-         -1},
+        {"wrong password",
+         [](AccessSettings& a, GameHost&) {
+             a.passwordRequired = 1;
+             a.password = "cl\xC3\xA9";
+         },
+         u"Alice", 0, u"cle", 6},
+        {"right password",
+         [](AccessSettings& a, GameHost&) {
+             a.passwordRequired = 1;
+             a.password = "cl\xC3\xA9";
+         },
+         u"Alice", 0, u"cl\u00e9", -1},
         {"empty password asked", [](AccessSettings& a, GameHost&) { a.passwordRequired = 1; }, u"Alice", 0, u"", -1},
     };
     for (const Row& r : rows) {
@@ -146,6 +155,48 @@ TEST_F(HostTest, AJoinIsRefusedOrAdmittedByTheAccessSettings) {
             EXPECT_EQ(c.connection.failCode, r.refusal);
             EXPECT_TRUE(host->clients.empty());
         }
+    }
+}
+
+// The password box decides: a password left in the field with the box off
+// asks nobody, and the listing and the server information say what a
+// joiner meets. A host started with a password and then unticked is open.
+TEST_F(HostTest, ThePasswordBoxDecidesWhoIsAskedAndTheListingSaysTheSame) {
+    struct Row {
+        const char* what;
+        std::string started; // the host's start password
+        std::uint8_t box;
+        std::string password;
+        std::u16string typed; // the joiner's
+        bool asked;
+        bool admitted;
+    };
+    const std::vector<Row> rows = {
+        {"box off, no password", "", 0, "", u"", false, true},
+        {"box off, a password in the field", "", 0, "secret", u"", false, true},
+        {"box on, no password", "", 1, "", u"", true, true},
+        {"box on, the password", "", 1, "secret", u"secret", true, true},
+        {"box on, a wrong password", "", 1, "secret", u"guess", true, false},
+        {"started with one, box off", "secret", 0, "secret", u"", false, true},
+        {"started with one, box on", "secret", 1, "secret", u"guess", true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        clients.clear();
+        GameHost::Options o = baseOptions();
+        o.password = r.started;
+        start(o);
+        AccessSettings a = host->accessSettings();
+        EXPECT_EQ(a.passwordRequired, r.started.empty() ? 0 : 1);
+        a.passwordRequired = r.box;
+        a.password = r.password;
+        host->setAccessSettings(a);
+        EXPECT_EQ(static_cast<int>(host->listingSummary().access), r.box ? 2 : 0);
+        EXPECT_EQ(host->transport.serverInfo.access18 & 0x20, r.box ? 0x20 : 0);
+        TestClient& c = join(u"Alice", 0, false, r.typed);
+        EXPECT_EQ(c.passwordAsked, r.asked);
+        EXPECT_EQ(c.connection.state, r.admitted ? S::Connected : S::JoinRefused);
+        EXPECT_EQ(host->clients.size(), r.admitted ? 1u : 0u);
     }
 }
 

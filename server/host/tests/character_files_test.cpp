@@ -7,6 +7,9 @@
 #include "server/saves/player_sections.h"
 #include "server/world/text_messages.h"
 
+#include "qor/player/list_sections.h"
+#include "qor/player/player_file.h"
+
 #include <algorithm>
 
 namespace qor::server::test {
@@ -120,6 +123,63 @@ TEST_F(RefusedCharacterTest, AQuestCharacterOutsideAQuestIsToldWhy) {
 
 TEST_F(RefusedCharacterTest, AnotherCharacterInAQuestIsToldWhy) {
     refuse(false, u"The host refused your character: this quest takes only characters made for quests.");
+}
+
+// A quest character's spell or field-guide name is the player's to choose:
+// one holding line breaks stays within the host's one log line of the
+// refusal, escaped, and forges no line of its own.
+TEST_F(CharacterFileTest, ARefusedCharactersNamesStayWithinItsLogLine) {
+    const std::string forged = "Admin\n[00:00:00] join refused for Admin: forged line\r";
+    struct Row {
+        const char* what;
+        std::uint32_t section;
+        Bytes data;
+    };
+    qor::player::Spellbook book;
+    book.entries = std::vector<qor::player::Spellbook::Entry>{{forged, 1}};
+    qor::player::FieldGuide guide;
+    guide.names = std::vector<std::string>{forged};
+    const Row rows[] = {
+        {"spell", qor::player::spellbookSection, qor::player::writeSpellbookSection(book)},
+        {"field guide", 8, qor::player::writeFieldGuideSection(guide)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        clients.clear();
+        std::vector<std::string> log;
+        GameHost::Options o = options();
+        o.logSink = [&log](const std::string& line) { log.push_back(line); };
+        start(o);
+        World& w = host->world();
+        w.flags = (w.flags & ~world_flag::ModeMask) | world_flag::Quest;
+        TestClient& a = join(u"Admin", 1, true);
+        arrive(a);
+        unit(a).playerData->questState = 1;
+        Fight ctx = fight();
+        std::optional<qor::player::PlayerFile> file = collectPlayerFile(ctx, unit(a));
+        ASSERT_TRUE(file.has_value());
+        if (qor::player::PlayerFile::Section* known = file->find(r.section))
+            known->data = r.data;
+        else
+            file->sections.push_back({r.section, r.data});
+        TestClient& b = join(u"Mallory", 1, true);
+        arrive(b);
+        log.clear();
+        upload(b, encodePlayerSections(*file));
+        turns(2);
+        EXPECT_EQ(hosted(b), nullptr) << "refused";
+        std::size_t refusals = 0;
+        for (const std::string& line : log) {
+            EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+            // The forged text is there only escaped, inside the refusal.
+            if (line.find("[00:00:00]") != std::string::npos) {
+                EXPECT_NE(line.find("Admin\\n[00:00:00] join refused for Admin: forged line\\r"), std::string::npos)
+                    << line;
+            }
+            refusals += line.rfind("character refused for Mallory: ", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_EQ(refusals, 1u) << ::testing::PrintToString(log);
+    }
 }
 
 TEST_F(CharacterFileTest, GarbageInAQuestDropsWithTheNoticeAndTellsTheMode) {

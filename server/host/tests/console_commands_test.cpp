@@ -178,6 +178,16 @@ TEST_F(ConsoleTest, KickAndBanFindPlayersByNameInAnyCase) {
     EXPECT_TRUE(host->clients.empty());
 }
 
+// A name a player chose is one line of the console, whatever it holds: in
+// the players' list and in a reply that quotes it.
+TEST_F(ConsoleTest, APlayersNameWithLineBreaksStaysOneLineOfTheConsole) {
+    startConsole();
+    TestClient& forger = join(u"Ann\r\nBob banned");
+    arrive(forger);
+    EXPECT_EQ(host->runCommand("list users", 0), (Lines{"users:", "Ann\\r\\nBob banned"}));
+    EXPECT_EQ(host->runCommand("ban \"Eve\nBob banned\"", 0), Lines{"Eve\\nBob banned refused"});
+}
+
 TEST_F(ConsoleTest, LoadTakesMapsOfTheMapsFolderOnly) {
     startConsole();
     writeModeMap("Second", 0x4);

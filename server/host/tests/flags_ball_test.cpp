@@ -12,6 +12,9 @@
 
 #include "server/items/inventory.h"
 
+#include "qor/strings/string_table.h"
+#include "qor/tables/modifier_db.h"
+
 namespace qor::server::test {
 namespace {
 
@@ -75,6 +78,68 @@ protected:
     ServerObject* alice = nullptr;
     ServerObject* bob = nullptr;
 };
+
+// Turning team play on names each flag's team after the flag's colour: a
+// flag of no team material (none at all, or another material) is of colour
+// 0, and its team takes that colour's name, "None", as the team colour
+// table gives it.
+TEST_F(ModesTest, TeamPlayNamesEachFlagsTeamAfterItsColourNoneForAFlagWithout) {
+    const qor::things::ModifierDb materials{"MATERIAL\nMaterialGold\nEND\nMaterialTeamRed\nEND\nEND\n"};
+    ASSERT_NE(materials.find("MaterialTeamRed"), nullptr);
+    struct Row {
+        const char* what;
+        const char* material; // none: the flag has no material
+        const char* name;
+        std::uint8_t colour;
+    };
+    const Row rows[] = {
+        {"red", "MaterialTeamRed", "Red", 1},
+        {"no material", nullptr, "None", 0},
+        {"not a team material", "MaterialGold", "None", 0},
+    };
+    qor::strings::StringTable strings;
+    for (const auto& [key, text] : {std::pair{"modifier.db:MaterialTeamRedDesc", u"Red"},
+                                    std::pair{"advserv.wnd:None", u"None"}}) {
+        qor::strings::StringTable::Label label;
+        label.name = key;
+        label.strings.push_back({text, ""});
+        strings.index.emplace(label.name, static_cast<std::uint32_t>(strings.labels.size()));
+        strings.labels.push_back(std::move(label));
+    }
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        clients.clear();
+        GameHost::Options o = baseOptions();
+        o.modifiers = &materials;
+        o.strings = &strings;
+        start(o);
+        w().flags = (w().flags & ~world_flag::ModeMask) | world_flag::CaptureTheFlag;
+        // The first team made is 1; the flag on it has the row's material,
+        // the other one is red.
+        ServerObject& flag = flagOf(1, 100, 100);
+        flag.modifiers[1] = r.material ? materials.find(r.material)->id : std::uint8_t{255};
+        ServerObject& other = flagOf(2, 300, 100);
+        other.modifiers[1] = materials.find("MaterialTeamRed")->id;
+        w().clientMessages.clear();
+        host->setTeamPlay(true);
+
+        const TeamsView v = host->teamsView();
+        ASSERT_EQ(v.teams.size(), 2u);
+        EXPECT_EQ(v.teams[0].id, 1);
+        EXPECT_EQ(v.teams[0].colour, r.colour);
+        EXPECT_EQ(v.teams[0].name, r.name);
+        EXPECT_EQ(v.teams[1].name, "Red");
+        const Team* team = findTeam(w(), 1);
+        ASSERT_NE(team, nullptr);
+        EXPECT_EQ(team->flagId, flag.id);
+        EXPECT_EQ(team->defaultName, 1);
+        // Every client hears each team with its name.
+        std::size_t named = 0;
+        for (const Bytes& m : queued(0xC4))
+            named += m.size() > 1 && m[1] == 0 ? 1 : 0;
+        EXPECT_EQ(named, 2u);
+    }
+}
 
 TEST_F(ModesTest, ACaptureOnlyWithTheOwnFlagHomeAndOnlyTheFirstAtTheLimit) {
     for (const std::uint16_t limit : {0, 1}) {

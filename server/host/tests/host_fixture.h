@@ -115,6 +115,7 @@ struct TestClient {
     qor::net::ClientConnection connection;
     std::vector<Bytes> payloads; // every payload the host sent, in order
     bool pumping = true;         // false: the client is silent (takes and sends nothing)
+    bool passwordAsked = false;  // the join handshake asked it for the password
 
     // The messages of every payload, split by the message table; an update
     // stream is kept whole to the end of its payload.
@@ -249,6 +250,7 @@ protected:
                 qor::net::setText(p.password, password, 8);
                 client.connection.sendPassword(p);
                 passwordSent = true;
+                client.passwordAsked = true;
             } else if (client.connection.state == S::JoinAccepted) {
                 client.connection.connect(acceptFor(name, playerClass, quest), static_cast<std::int32_t>(now));
             } else if (client.connection.state == S::Connected || client.connection.state == S::JoinRefused) {

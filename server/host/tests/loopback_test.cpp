@@ -469,6 +469,7 @@ TEST_F(HostTest, ASysopsRemoteCommandOverLoopbackUdp) {
 TEST_F(HostTest, TheAccessSettingsRefuseABanAndAdmitThePasswordOverLoopbackUdp) {
     start();
     AccessSettings a = host->accessSettings();
+    a.passwordRequired = 1;
     a.password = "cl\xC3\xA9"; // one letter of two bytes
     host->setAccessSettings(a);
     host->addAccessEntry("Mallory", false);

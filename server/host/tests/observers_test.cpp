@@ -5,6 +5,8 @@
 #include "server/host/observers.h"
 #include "server/host/teams.h"
 
+#include "qor/tables/monster_db.h"
+
 #include <algorithm>
 
 namespace qor::server::test {
@@ -270,6 +272,53 @@ TEST_F(ObserversTest, AConjurerBackFromWatchingHearsHisGhoulAsAFriendAgain) {
     EXPECT_EQ(c.count(0x36), 1u);
     EXPECT_TRUE(ghoul->friendlyTo & bit);
     EXPECT_TRUE(conny.friendlyTo & bit);
+}
+
+// Out of play is the observer's state: a conjurer who watches through his
+// own creature (the creature order, sent as his client sends it) is still
+// in the game, an enemy to the others and under their pointers; an
+// observer is neither.
+TEST_F(ObserversTest, AConjurerWatchingThroughHisCreatureStaysInPlayAnObserverDoesNot) {
+    start();
+    w().flags = (w().flags & ~world_flag::ModeMask) | world_flag::Deathmatch;
+    TestClient& c = join(u"Conny", 2);
+    TestClient& b = join(u"Bob");
+    arrive(c);
+    arrive(b);
+    ServerObject& conny = unitOf(c);
+    ServerObject& bob = unitOf(b);
+    ServerObject* ghoul = w().spawnObject(things, "Ghoul", w().frame, conny.x + 60, conny.y);
+    ASSERT_NE(ghoul, nullptr);
+    ASSERT_TRUE(ghoul->monsterData);
+    ghoul->monsterData->status |= monster_status::SUMMONED;
+    ghoul->ownerId = conny.id;
+    // Orders go to creatures of the monster table.
+    const qor::things::MonsterRecord record{};
+    ghoul->monsterData->monsterRecord = &record;
+    turn();
+
+    // Bob points at Conny's middle, as drawn.
+    auto bobPointsAtConny = [&] {
+        bob.playerData->cursorX = conny.x;
+        bob.playerData->cursorY = conny.y - conny.z;
+        w().updateGrid();
+        return w().objectUnderCursor(bob) == &conny;
+    };
+    ASSERT_TRUE(w().isEnemy(bob, conny));
+    ASSERT_TRUE(bobPointsAtConny());
+
+    c.send({0x78, 0, 0, 1}); // Watch, given to all his creatures
+    turns(2);
+    ASSERT_TRUE(conny.playerData->stateFlags & 0x2) << "watching";
+    ASSERT_FALSE(conny.playerData->stateFlags & 0x1);
+    EXPECT_TRUE(w().isEnemy(bob, conny)) << "still in play";
+    EXPECT_TRUE(bobPointsAtConny());
+
+    Fight f = ctx();
+    ASSERT_TRUE(makeObserver(f, conny, 0, true));
+    EXPECT_FALSE(w().isEnemy(bob, conny)) << "out of play";
+    w().endEnchantment(conny, 0); // seen, so that only his state keeps him from the pointer
+    EXPECT_FALSE(bobPointsAtConny());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "server/world/world.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace qor::server::test {
 namespace {
@@ -207,6 +208,59 @@ TEST_F(HostTest, CommittingAWindowMakesItTheHostsBlockAndApplyingClearsItsFlag) 
     EXPECT_EQ(textAt(host->settingsBlock, 9, 15), "Window");
     host->applyServerSettings({});
     EXPECT_EQ(host->settingsBlock[57], 0);
+}
+
+// What the hosting player changes in his open window reaches the other
+// players' settings windows at the next frame, each page of it: a spell
+// unticked, a weapon, an armour, the chat box. An unchanged window sends
+// nothing again, and a newcomer is sent the open window's state.
+TEST_F(HostTest, TheOpenWindowsPagesReachTheOtherPlayersBlock) {
+    start();
+    host->world().flags |= world_flag::Arena;
+    TestClient& alice = join(u"Alice");
+    arrive(alice);
+    auto blocks = [](const TestClient& c) { return c.messagesWithCode(0xB1); };
+
+    SettingsWindow window;
+    window.gameName = "Open";
+    window.modeWord = 0x101;
+    window.spells.fill(0xFFFFFFFFu);
+    window.weapons = window.armor = 0xFFFFFFFFu;
+    host->setPendingWindow(window); // the window opens
+    turns(2);
+    struct Row {
+        const char* what;
+        std::function<void(SettingsWindow&)> change;
+        std::size_t at;
+        std::uint8_t byte;
+    };
+    const std::vector<Row> rows = {
+        {"spell 5 unticked", [](SettingsWindow& w) { w.spells[0] &= ~(1u << 5); }, 24, 0xDF},
+        {"weapon 2 unticked", [](SettingsWindow& w) { w.weapons &= ~(1u << 2); }, 44, 0xFB},
+        {"armour 0 unticked", [](SettingsWindow& w) { w.armor &= ~1u; }, 48, 0xFE},
+        {"the chat box", [](SettingsWindow& w) { w.flagByte = 1; }, 57, 0x01},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        r.change(window);
+        const std::size_t before = blocks(alice).size();
+        host->updatePendingWindow(window);
+        turns(2);
+        const std::vector<Bytes> sent = blocks(alice);
+        ASSERT_EQ(sent.size(), before + 1);
+        ASSERT_EQ(sent.back().size(), 60u);
+        EXPECT_EQ(sent.back()[2 + r.at], r.byte);
+        // The window reports the same state at its next frames: nothing new.
+        host->updatePendingWindow(window);
+        turns(2);
+        EXPECT_EQ(blocks(alice).size(), before + 1);
+    }
+    TestClient& bob = join(u"Bob");
+    arrive(bob);
+    ASSERT_FALSE(blocks(bob).empty());
+    const Bytes first = blocks(bob).front();
+    EXPECT_EQ(first[2 + 24], 0xDF);
+    EXPECT_EQ(first[2 + 57], 0x01);
 }
 
 } // namespace

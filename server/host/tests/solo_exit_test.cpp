@@ -216,6 +216,45 @@ TEST_F(SoloExitTest, LoadingTheAutosaveReadsTheSavesCopyOfTheMap) {
     EXPECT_NE(hero(), nullptr) << "he plays on";
 }
 
+// The same load with a companion in the game: the map change tells the
+// player who hosts the copy's check and the companion the named map's, the
+// one his own copy of the map has (told the copy's, his client would ask
+// for a download).
+TEST_F(SoloExitTest, AtAMapChangeACompanionIsToldTheNamedMapsCheck) {
+    const fs::path stock = writeMap(exitMap(), "first");
+    GameHost::Options o = soloOptions();
+    o.coopPlayers = 1;
+    host = std::make_unique<GameHost>(things, stock, std::move(o));
+    TestClient& player = join(u"Hero");
+    arrive(player);
+    TestClient& companion = join(u"Friend");
+    arrive(companion);
+    ASSERT_EQ(hosted(player)->slot, 31);
+    ASSERT_NE(hosted(companion)->slot, 31);
+    for (int i = 0; i < 90 && !logged("solo: saved AUTOSAVE on first.map"); ++i)
+        turn();
+    ASSERT_TRUE(logged("solo: saved AUTOSAVE on first.map")) << ::testing::PrintToString(lines);
+    const std::size_t usesBefore = companion.count(0x2B);
+
+    lines.clear();
+    ASSERT_TRUE(qor::server::loadGame(host->simulation(), game(), "AUTOSAVE", host->options.keys));
+    for (int i = 0; i < 60 && !logged("solo: now on first.map"); ++i)
+        turn();
+    ASSERT_TRUE(logged("solo: now on first.map")) << ::testing::PrintToString(lines);
+
+    const fs::path copy = game() / "Save" / "WORKING" / "first" / "first.map";
+    const std::uint32_t copyCrc = qor::map::MapFile::load(copy, host->options.keys).crc;
+    const std::uint32_t stockCrc = qor::map::MapFile::load(stock, host->options.keys).crc;
+    ASSERT_NE(copyCrc, stockCrc);
+    auto lastTold = [](const TestClient& c) {
+        const Bytes use = c.messagesWithCode(0x2B).back();
+        return use[33] | (use[34] << 8) | (use[35] << 16) | (static_cast<std::uint32_t>(use[36]) << 24);
+    };
+    ASSERT_GT(companion.count(0x2B), usesBefore) << "the load changes the map";
+    EXPECT_EQ(lastTold(companion), stockCrc);
+    EXPECT_EQ(lastTold(player), copyCrc);
+}
+
 // A continued game with companions names the stock map's check to them,
 // while its own map is the saved copy.
 TEST_F(SoloExitTest, ACompanionChecksTheStockCopyOfAContinuedGamesMap) {

@@ -69,7 +69,7 @@ Table hostilityTable(std::uint32_t seed, bool quest) {
                 m.stack[static_cast<std::size_t>(k)].kind = pick(2) ? ai::ACTION_FIGHT : ai::ACTION_GUARD;
         }
         if (pick(4) == 0)
-            o.playerData.make().observing = pick(3) == 0;
+            o.playerData.make().stateFlags = pick(3) == 0 ? 0x1u : 0u;
         crowd.push_back(&o);
     }
     for (ServerObject* o : crowd)

@@ -187,6 +187,10 @@ TEST_F(GameChatTest, TheClientsEventsShowAsLinesSystemMessagesAndConsoleLines) {
         {event(E::Joined, "", 4, "Bob"), "Bob joined", "** Bob joined **", 6},
         {event(E::Left, "", 4, "Bob"), "Bob left", "** Bob left **", 6},
         {event(E::Left, "", 5, ""), "someone left", "** someone left **", 6},
+        // What another player chose is one console line, its breaks shown.
+        {event(E::Chat, "hi\n** Bob left **", 3, "Ann"), "Ann: hi\n** Bob left **", "Ann: hi\\n** Bob left **", 4},
+        {event(E::Joined, "", 4, "Eve\r\n** Bob left **"), "Eve\r\n** Bob left ** joined",
+         "** Eve\\r\\n** Bob left ** joined **", 6},
         {weapon, "No second weapon", "** No second weapon **", 6},
         {longer, "", "can't use that as a secondary weapon!", 15},
         {otherKind, "", "", 0},

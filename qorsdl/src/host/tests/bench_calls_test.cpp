@@ -88,5 +88,33 @@ TEST_F(LocalHostTest, BeginRunOnceAPlayerIsInThenInPlayOrNot) {
     }
 }
 
+// The players the start asked for (its bots, each a few seconds after the
+// last) are waited for past the mode's own wait: the run closes the way in
+// behind it, and one begun with the first of them in would leave the rest
+// outside.
+TEST_F(LocalHostTest, BeginRunWaitsForThePlayersTheStartAskedFor) {
+    registerBenchModes();
+    writeMap();
+    HostSettings s = settings();
+    s.mode = "benchnever"; // its own wait is 50 ms
+    s.beginRun = true;
+    s.beginRunPlayers = 2;
+    const int before = state(false).begun;
+    {
+        auto host = make(s);
+        auto first = player(*host, "First");
+        ASSERT_TRUE(join(*host, *first));
+        playUntil(*host, {first.get()}, [] { return false; }, std::chrono::milliseconds(400));
+        EXPECT_EQ(state(false).begun, before) << "one of two in: the run waits";
+        auto second = player(*host, "Second");
+        ASSERT_TRUE(join(*host, *second));
+        EXPECT_TRUE(playUntil(*host, {first.get(), second.get()}, [&] { return state(false).begun > before; }))
+            << "both in: it begins";
+        EXPECT_EQ(state(false).begun, before + 1);
+        LocalHost::finish(host);
+    }
+    LocalHost::shutdown(0);
+}
+
 } // namespace
 } // namespace qorsdl::test

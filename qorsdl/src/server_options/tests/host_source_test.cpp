@@ -5,6 +5,8 @@
 
 #include "qorsdl/src/host/tests/local_host_fixture.h"
 
+#include "server/world/world.h"
+
 #include <gtest/gtest.h>
 
 namespace qorsdl::test {
@@ -62,6 +64,34 @@ TEST_F(HostSourceTest, ARenameIsPostedAndSeenOnTheHostsNextPass) {
     // The host gone, the same record answers neutrally.
     current = nullptr;
     EXPECT_EQ(cb.accessSettings().playerLimit, 16);
+}
+
+// The hosting player's open window, as its callbacks report it each frame,
+// reaches a joined player's settings block: a spell unticked there shows
+// in his client at the host's next frames.
+TEST_F(HostSourceTest, TheOpenWindowsStateReachesAJoinedPlayersBlock) {
+    auto host = make();
+    ASSERT_TRUE(pumpUntil(*host, [&] { return host->started(); }));
+    host->withGame([](GameHost& g) {
+        g.world().flags |= qor::server::world_flag::Arena;
+        return 0;
+    });
+    auto p = player(*host);
+    ASSERT_TRUE(join(*host, *p));
+    LocalHost* current = host.get();
+    const ServerOptions::Callbacks cb = makeServerOptionsCallbacks([&current] { return current; }, nullptr);
+    ServerOptions::SettingsWindow window;
+    window.gameName = "Open";
+    window.modeWord = 0x2101;
+    window.spells.fill(0xFFFFFFFFu);
+    window.weapons = window.armor = 0xFFFFFFFFu;
+    cb.windowOpened(window);
+    const auto& block = p->client.world.guiSettings[1];
+    ASSERT_TRUE(playUntil(*host, {p.get()}, [&] { return block[24] == 0xFF; }));
+    window.spells[0] &= ~(1u << 5);
+    cb.windowChanged(window);
+    EXPECT_TRUE(playUntil(*host, {p.get()}, [&] { return block[24] == 0xDF; })) << static_cast<int>(block[24]);
+    cb.windowClosed();
 }
 
 } // namespace
