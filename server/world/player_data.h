@@ -145,6 +145,9 @@ struct PlayerData {
     // character file has been applied; such a player neither joins the quest
     // nor is saved meanwhile.
     std::uint8_t loading = 0;
+    // Set once a character file has restored this player (before his items
+    // are rebuilt from it): a quest then keeps every item's recorded wear.
+    std::uint8_t fromCharacterFile = 0;
     // Bit 0x4: the player's chat is not relayed.
     std::uint32_t statusBits = 0;
     std::uint8_t creatureOrder = 0; // the last order given to all its creatures
