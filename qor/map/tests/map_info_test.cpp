@@ -150,8 +150,7 @@ TEST(MapInfoSection, QuestStringsOfAnyByteLengthRoundTrip) {
     MapInfo info;
     info.version = 3;
     info.questPicture = std::string(256, 'p');
-    EXPECT_EQ(errorOf([&] { writeMapInfo(info); }),
-              "string too long for a u8 length: " + std::string(32, 'p') + "...");
+    EXPECT_EQ(errorOf([&] { writeMapInfo(info); }), "string too long for a u8 length: " + std::string(32, 'p') + "...");
 }
 
 TEST(MapIntroSection, StoredLengthsRoundTrip) {

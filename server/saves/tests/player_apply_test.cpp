@@ -707,8 +707,9 @@ struct WearTest : ::testing::Test {
         b.addTypeOfClass("WizardRobe", "ARMOR", {"EXTENT = CIRCLE 4", "HEALTH = 60", "XFER = ArmorXfer"});
         return b.parsed();
     }();
-    qor::things::ModifierDb modifiers{"WEAPON_DEFINITIONS\nLongsword\nDURABILITY = 200;\nEND\nEND\n"
-                                      "ARMOR_DEFINITIONS\nWizardRobe\nDURABILITY = 120;\nEND\nEND\n"};
+    qor::things::ModifierDb modifiers{
+        "WEAPON_DEFINITIONS\nLongsword\nDURABILITY = 200;\nEND\nEND\n"
+        "ARMOR_DEFINITIONS\nWizardRobe\nDURABILITY = 120;\nEND\nEND\n"};
     qor::things::GameData gameData{std::string(numbers) + "QuestDurabilityMultiplier = 1\n"};
     GrantingSeams seams;
     World world;
