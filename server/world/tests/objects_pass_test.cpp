@@ -94,8 +94,9 @@ TEST_F(ObjectsPassTest, ARestingObjectGivenATimeOrAVelocityIsWalkedAgain) {
         sim.step();
         EXPECT_EQ(pushed.x, 200.0f + 5.0f * static_cast<float>(k)) << k;
         EXPECT_EQ(pushed.frameStartX, pushed.x) << k;
-        if (k == 1)
+        if (k == 1) {
             EXPECT_NE(w().objectById(fadingId), nullptr);
+        }
     }
     EXPECT_EQ(w().objectById(fadingId), nullptr);
 }
