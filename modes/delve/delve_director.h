@@ -124,11 +124,10 @@ public:
     bool upgrade(GameHost& host, std::uint8_t peer, ServerObject& unit, std::uint8_t spell);
     void celebrate(World& world, const ServerObject& unit, std::uint32_t frame);
 
-    // Planning (planning.cpp): the run at a depth for a way in, a level's
-    // content and map, a plain fight's map. Throw DelveRuleFailed.
+    // Planning (planning.cpp): the run at a depth for a way in, and a
+    // level's content and map. Throw DelveRuleFailed.
     DelvePlan plan(int depth, int choice) const;
     static DelveLevel levelFor(const DelveAct& act, int depth, unsigned seed, const std::array<DelveAct, 2>* fork);
-    static qor::mapgen::ArenaParams levelFor(int depth, unsigned seed);
 
     // Levels built ahead and the level change (level_builds.cpp).
     void buildAhead(int depth);

@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -34,13 +33,6 @@ struct DelveAct {
     std::string biome;
     std::array<std::vector<DelveRoom>, 6> rows;
     std::vector<std::uint8_t> path;
-
-    // A new act drawn by the script, none of the barred biomes.
-    static DelveAct roll(int number, unsigned seed, std::span<const std::string> notBiomes);
-    // The two acts a guardian opens onto, left first.
-    static std::array<DelveAct, 2> fork(int number, unsigned seed, const std::string& notBiome);
-    // The act as a guardian's gate tells it.
-    std::string describe() const;
 
     // As the run map shows it; a negative gate is none (255).
     delvemap::MapAct mapAct(std::int32_t gateOut) const;

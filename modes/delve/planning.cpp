@@ -1,6 +1,5 @@
-// Acts and level planning: the run at a depth, a level's content and map
-// parameters, and the acts the script draws. The static calls borrow a
-// spare rules object for their length.
+// Level planning: the run at a depth, and a level's content and map
+// parameters. The static call borrows a spare rules object for its length.
 #include "modes/delve/delve_director.h"
 #include "modes/delve/rules_pool.h"
 #include "modes/delve_data/delve_data.h"
@@ -26,66 +25,11 @@ void pushText(lua_State* L, const std::string& text) {
     lua_pushlstring(L, text.data(), text.size());
 }
 
-// The act's rows from a rows table at index (the act's other fields empty).
-DelveAct actOfRows(lua_State* L, int index, int number, std::string biome) {
-    lua_createtable(L, 0, 1);
-    lua_pushvalue(L, index < 0 ? index - 1 : index);
-    lua_setfield(L, -2, "rows");
-    DelveAct act = detail::readAct(L, -1);
-    lua_pop(L, 1);
-    act.number = number;
-    act.biome = std::move(biome);
-    act.path.clear();
-    return act;
-}
-
 std::string levelTitle(int depth) {
     return qor::modes::fillText(delveData().levelTitle, {{"depth", std::to_string(std::max(depth, 1))}});
 }
 
 } // namespace
-
-DelveAct DelveAct::roll(int number, unsigned seed, std::span<const std::string> notBiomes) {
-    BorrowedRules rules;
-    DelveAct act;
-    rules->invoke(
-        rules->roll, 2,
-        [&](lua_State* L) {
-            lua_pushnumber(L, number);
-            lua_pushnumber(L, seed);
-            for (const std::string& biome : notBiomes)
-                pushText(L, biome);
-            return 2 + static_cast<int>(notBiomes.size());
-        },
-        [&](lua_State* L) { act = actOfRows(L, -1, number, stringAt(L, -2)); });
-    return act;
-}
-
-std::array<DelveAct, 2> DelveAct::fork(int number, unsigned seed, const std::string& notBiome) {
-    BorrowedRules rules;
-    std::array<DelveAct, 2> acts;
-    rules->invoke(
-        rules->fork, 4,
-        [&](lua_State* L) {
-            lua_pushnumber(L, number);
-            lua_pushnumber(L, seed);
-            pushText(L, notBiome);
-            return 3;
-        },
-        [&](lua_State* L) {
-            acts[0] = actOfRows(L, -3, number, stringAt(L, -4));
-            acts[1] = actOfRows(L, -1, number, stringAt(L, -2));
-        });
-    return acts;
-}
-
-std::string DelveAct::describe() const {
-    BorrowedRules rules;
-    return rules->text(rules->describe, [this](lua_State* L) {
-        detail::pushAct(L, *this);
-        return 1;
-    });
-}
 
 DelvePlan DelveDirector::plan(int depth, int choice) const {
     DelvePlan out;
@@ -199,24 +143,6 @@ DelveLevel DelveDirector::levelFor(const DelveAct& act, int depth, unsigned seed
         });
     level.params.title = levelTitle(depth);
     return level;
-}
-
-qor::mapgen::ArenaParams DelveDirector::levelFor(int depth, unsigned seed) {
-    BorrowedRules rules;
-    qor::mapgen::ArenaParams params;
-    rules->invoke(
-        rules->base, 1,
-        [&](lua_State* L) {
-            lua_pushnumber(L, depth);
-            lua_pushnumber(L, seed);
-            return 2;
-        },
-        [&](lua_State* L) {
-            if (lua_istable(L, -1))
-                qor::mapgen::readArenaParams(L, lua_gettop(L), params, kLevelMask, false);
-        });
-    params.title = levelTitle(depth);
-    return params;
 }
 
 } // namespace qor::server

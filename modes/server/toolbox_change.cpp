@@ -142,6 +142,8 @@ int qorSetVelocity(lua_State* L) {
     const double vy = checkRange(L, 3, -1000, 1000, kVelocity);
     thing.vx = static_cast<float>(vx);
     thing.vy = static_cast<float>(vy);
+    // A thing at rest drifts from the next frame's free motion on.
+    toolboxWorld(L).objectGrid.noteRestless(thing);
     return 0;
 }
 

@@ -52,25 +52,7 @@ MapInfo readMapInfo(std::span<const std::uint8_t> bytes) {
     return info;
 }
 
-namespace {
-
-// The game reads the quest strings into 32-byte buffers: longer ones are
-// read, but never written.
-constexpr std::size_t maxQuestString = 31;
-
-void checkQuestString(const std::string& s, const char* what) {
-    if (s.size() > maxQuestString)
-        throw FormatError(std::string("MapInfo: ") + what + " longer than " + std::to_string(maxQuestString) +
-                          " bytes: " + s.substr(0, 32) + "...");
-}
-
-} // namespace
-
 void putMapInfo(ByteWriter& w, const MapInfo& info) {
-    if (info.version == 3) {
-        checkQuestString(info.questTitle, "quest title");
-        checkQuestString(info.questPicture, "quest picture");
-    }
     w.putU16(info.version);
     if (info.version == 0)
         return;

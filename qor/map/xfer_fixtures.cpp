@@ -169,9 +169,6 @@ void putMover(ByteWriter& w, const Mover& rec, std::uint16_t) {
 }
 
 void putExit(ByteWriter& w, const Exit& rec, std::uint16_t) {
-    if (rec.map.size() > maxExitMapName)
-        throw FormatError("ExitXfer: map name longer than " + std::to_string(maxExitMapName) +
-                          " bytes: " + rec.map.substr(0, 32) + "...");
     putString32(w, rec.map);
     w.putF32(rec.pointX);
     w.putF32(rec.pointY);

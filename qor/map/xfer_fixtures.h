@@ -108,7 +108,8 @@ struct ToxicCloud {
 };
 
 // The game copies an exit's map name into a buffer of this many bytes and a
-// NUL; a longer name is read but never written.
+// NUL: a longer name is read and written back whole, and travels by its
+// first bytes that fit.
 inline constexpr std::size_t maxExitMapName = 79;
 
 Door readDoor(ByteReader& r, std::uint16_t version, XferTypeBits bits);
@@ -132,7 +133,6 @@ void putTransporter(ByteWriter& w, const Transporter& rec, std::uint16_t version
 void putElevator(ByteWriter& w, const Elevator& rec, std::uint16_t version);
 void putElevatorShaft(ByteWriter& w, const ElevatorShaft& rec, std::uint16_t version);
 void putMover(ByteWriter& w, const Mover& rec, std::uint16_t version);
-// Refuses a map name longer than maxExitMapName before writing anything.
 void putExit(ByteWriter& w, const Exit& rec, std::uint16_t version);
 void putObelisk(ByteWriter& w, const Obelisk& rec, std::uint16_t version);
 void putSentry(ByteWriter& w, const Sentry& rec, std::uint16_t version);

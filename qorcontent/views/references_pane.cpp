@@ -35,15 +35,16 @@ void ReferencesPane::maps(const RecordRef& key) {
     const std::vector<std::size_t>* found = usage->find(record->name);
     if (!found) {
         ImGui::TextDisabled("used in no map");
-        return;
-    }
-    if (ImGui::TreeNodeEx("maps", ImGuiTreeNodeFlags_SpanAvailWidth, "used in %zu map%s", found->size(),
-                          found->size() == 1 ? "" : "s")) {
+    } else if (ImGui::TreeNodeEx("maps", ImGuiTreeNodeFlags_SpanAvailWidth, "used in %zu map%s", found->size(),
+                                 found->size() == 1 ? "" : "s")) {
         for (const std::size_t map : *found)
             if (map < usage->maps.size())
                 ImGui::BulletText("%s", usage->maps[map].c_str());
         ImGui::TreePop();
     }
+    // The count above leaves out the maps the scan could not read.
+    if (usage->failed != 0)
+        ImGui::TextDisabled("%zu of the %zu maps could not be read", usage->failed, usage->maps.size());
 }
 
 void ReferencesPane::draw() {

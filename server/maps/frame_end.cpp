@@ -8,6 +8,10 @@
 #include "server/world/map_names.h"
 #include "server/world/simulation.h"
 
+#include "qor/map/xfer_fixtures.h"
+
+#include <algorithm>
+
 namespace qor::server {
 
 using namespace object_flag;
@@ -70,7 +74,8 @@ void Simulation::endFrame() {
                 } else {
                     if (exit) {
                         std::string name(atomName(exit->exitMap));
-                        name = name.substr(0, name.find('\0'));
+                        // The game travels by what its buffer holds of the name.
+                        name = name.substr(0, std::min(name.find('\0'), qor::map::xfer::maxExitMapName));
                         // The map's exit names a map, never a path: anything
                         // else finds no working copy.
                         if (!savePath.empty() && isPlainMapName(name))

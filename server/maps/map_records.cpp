@@ -305,10 +305,16 @@ void setModifiers(ServerObject& o, const qor::map::xfer::ModifierNames& names,
 void applyDurability(World& world, ServerObject& o, std::uint16_t durability, bool weapon,
                      const qor::things::ModifierDb* modifiers) {
     const bool quest = (world.flags & world_flag::Quest) != 0;
-    const bool arena = (world.flags & world_flag::Arena) && !quest;
-    // Whether a player restored from a character file is in the world
-    // belongs to the character-file loader; until it marks one, none is.
-    const bool loaded = false;
+    const bool arena = (world.flags & world_flag::Arena) != 0;
+    // A quest keeps recorded wear once some player came from a character
+    // file; until then its items start as the table makes them.
+    bool loaded = false;
+    if (quest && arena)
+        for (const ServerObject* p : world.playersHeld())
+            if (p->playerData && p->playerData->fromCharacterFile) {
+                loaded = true;
+                break;
+            }
     if (!arena || (quest && loaded)) {
         o.health = std::min<std::uint16_t>(o.maxHealth, durability);
         return;

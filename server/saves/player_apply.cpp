@@ -350,6 +350,10 @@ bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::Play
     // Every client hears the unit's state afresh.
     player.resendMask = -1;
     const std::size_t queued = w.clientMessages.size();
+    // Marked before the items are rebuilt from the file, so that they keep
+    // the wear it recorded.
+    const std::uint8_t wasFromFile = pd.fromCharacterFile;
+    pd.fromCharacterFile = 1;
     bool refused = false;
     try {
         for (const auto& section : file.sections)
@@ -362,6 +366,7 @@ bool applyPlayerFile(Fight& fight, ServerObject& player, const qor::player::Play
         tell(std::string("it could not be applied (") + e.what() + ")");
     }
     if (refused) {
+        pd.fromCharacterFile = wasFromFile;
         // The world would not take an item: nothing carried is kept.
         const Items items = Items::of(fight);
         for (std::uint32_t id : std::vector<std::uint32_t>(player.inventory))

@@ -772,8 +772,11 @@ std::uint32_t objectBuiltin(World& w, unsigned id, qor::script::Vm& vm, ObjectBu
         }
         case 191: {
             const auto frames = static_cast<std::uint32_t>(args.popInt());
-            if (ServerObject* o = args.popObject())
+            if (ServerObject* o = args.popObject()) {
                 o->decayFrame = w.frame + frames;
+                // The objects pass then counts its frames down, at rest or not.
+                w.objectGrid.noteRestless(*o);
+            }
             break;
         }
         case 197: {

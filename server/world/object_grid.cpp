@@ -542,6 +542,7 @@ void ObjectGrid::unlinkSlot(std::uint32_t entry, int slot, CellList list) {
 }
 
 void ObjectGrid::placeEntry(ServerObject& object, const GridBox& box, bool fixed, float x, float y) {
+    noteRestless(object);
     GridEntry* e = entryOf(object);
     const std::uint32_t index = e ? object.gridEntry - 1 : allocateEntry(object);
     touch(*this);
@@ -760,8 +761,20 @@ void ObjectGrid::addWaypoint(std::uint32_t number, float x, float y) {
     head = number;
 }
 
+void ObjectGrid::noteRestless(const ServerObject& object) {
+    // A world whose objects pass does not run (paused, or never stepped)
+    // keeps one note an object.
+    if (restless.size() >= 2 * entries.size() + 1024) {
+        std::sort(restless.begin(), restless.end());
+        restless.erase(std::unique(restless.begin(), restless.end()), restless.end());
+    }
+    restless.push_back(object.id);
+}
+
 void ObjectGrid::unlinkList(std::uint32_t index) {
     GridEntry& e = entries[index];
+    if (e.object)
+        noteRestless(*e.object);
     std::uint32_t& head = e.list == 1 ? updateListHead : missileListHead;
     if (e.listPrev != 0)
         entries[e.listPrev - 1].listNext = e.listNext;
@@ -938,6 +951,7 @@ namespace {
 } // namespace
 
 void World::moveObject(ServerObject& object, const GridBox* box, float x, float y) {
+    objectGrid.noteRestless(object);
     // Most steps keep every edge and the centre in its cell.
     if (!(object.classes & MISSILE) && !object.deleted && !(object.flags & DESTROYED) && object.holderId == 0 &&
         moveInRanges(objectGrid, object, boxOfShape(object, x, y), x, y))

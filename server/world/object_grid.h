@@ -245,6 +245,12 @@ public:
     std::vector<MoveRanges> moveRanges;
     std::uint32_t updateListHead = 0;
     std::uint32_t missileListHead = 0;
+    // The ids of the objects placed, moved or taken off a list since the
+    // objects pass last committed positions, repeats and all. With the two
+    // lists it is what that pass's walks of positions visit: an object that
+    // rests off the lists is on none of them and costs a frame nothing.
+    std::vector<std::uint32_t> restless;
+    void noteRestless(const ServerObject& object);
     std::vector<std::int32_t> waypointNext;
 
     std::uint32_t allocateEntry(ServerObject& object);

@@ -25,6 +25,22 @@ namespace {
 
 } // namespace
 
+void Simulation::gatherRestless() {
+    World& w = *world;
+    ObjectGrid& grid = w.objectGrid;
+    std::vector<std::uint32_t>& ids = restlessIds;
+    ids.assign(grid.restless.begin(), grid.restless.end());
+    for (const std::uint32_t head : {grid.updateListHead, grid.missileListHead})
+        for (std::uint32_t e = head; e != 0; e = grid.entries[e - 1].listNext)
+            if (const ServerObject* o = grid.entries[e - 1].object)
+                ids.push_back(o->id);
+    for (const ServerObject* p : w.playersHeld())
+        ids.push_back(p->id);
+    ids.insert(ids.end(), w.newObjectIds.begin(), w.newObjectIds.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
 void Simulation::updateObjects(std::uint32_t f) {
     World& w = *world;
     const WorldSeams& s = seams();
@@ -40,13 +56,17 @@ void Simulation::updateObjects(std::uint32_t f) {
     Fight ctx = fight(f);
 
     // 1. The player list, with every position put back to the committed one.
+    // Only objects that moved or act can be away from it: those are walked.
+    gatherRestless();
+    for (const std::uint32_t id : restlessIds)
+        if (ServerObject* o = w.storedObject(id)) {
+            o->x = o->newX = o->frameStartX;
+            o->y = o->newY = o->frameStartY;
+        }
     playerList.clear();
-    w.forEachStoredObject([&](ServerObject& o) {
-        o.x = o.newX = o.frameStartX;
-        o.y = o.newY = o.frameStartY;
-        if (o.playerData)
-            playerList.push_back(&o);
-    });
+    for (ServerObject* p : w.playersHeld())
+        if (p->playerData)
+            playerList.push_back(p);
     // A stable insertion sort by slot: the list is a few dozen players, and
     // unlike std::stable_sort it needs no buffer every frame.
     for (std::size_t i = 1; i < playerList.size(); ++i) {
@@ -196,9 +216,12 @@ void Simulation::updateObjects(std::uint32_t f) {
     }
     lap(15);
 
-    // 10. Expiry and free motion.
+    // 10. Expiry and free motion, over what moved or acts, in id order. What
+    // still drifts or waits to decay is walked again next frame.
     expiredObjects.clear();
-    w.forEachStoredObject([&](ServerObject& o) {
+    gatherRestless();
+    grid.restless.clear();
+    auto expiryAndMotion = [&](ServerObject& o) {
         if (o.decayFrame != 0 && o.decayFrame <= f) {
             if (o.holderId != 0)
                 return;
@@ -213,7 +236,13 @@ void Simulation::updateObjects(std::uint32_t f) {
             moveByVelocity(w, o);
         o.frameStartX = o.x;
         o.frameStartY = o.y;
-    });
+    };
+    for (const std::uint32_t id : restlessIds)
+        if (ServerObject* o = w.storedObject(id)) {
+            expiryAndMotion(*o);
+            if (o->decayFrame != 0 || o->vx != 0 || o->vy != 0)
+                grid.restless.push_back(id);
+        }
     lap(16);
 
     // 11, 12. Secret walls; the expired objects are deleted.

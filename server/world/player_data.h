@@ -47,14 +47,16 @@ struct JoinState {
     std::uint32_t mask = 0;
 };
 
-// The player records made in the process, a copy counting as one. Every
-// world's player list is read again after one is made, wherever it was made
-// (a record made on an object already stored, without a word to the world's
-// player generation, is found all the same); they are made seldom.
+// The player records made or ended in the process, a copy counting as one.
+// Every world's player list is read again after one is made or ended,
+// wherever that happened (a record made on an object already stored, or
+// taken from one, without a word to the world's player generation, is seen
+// all the same); both are seldom.
 class PlayerRecordCount {
 public:
     PlayerRecordCount() { made().fetch_add(1, std::memory_order_relaxed); }
     PlayerRecordCount(const PlayerRecordCount&) : PlayerRecordCount() {}
+    ~PlayerRecordCount() { made().fetch_add(1, std::memory_order_relaxed); }
     PlayerRecordCount& operator=(const PlayerRecordCount&) { return *this; }
     bool operator==(const PlayerRecordCount&) const { return true; }
     static std::uint32_t total() { return made().load(std::memory_order_relaxed); }
@@ -145,6 +147,9 @@ struct PlayerData {
     // character file has been applied; such a player neither joins the quest
     // nor is saved meanwhile.
     std::uint8_t loading = 0;
+    // Set once a character file has restored this player (before his items
+    // are rebuilt from it): a quest then keeps every item's recorded wear.
+    std::uint8_t fromCharacterFile = 0;
     // Bit 0x4: the player's chat is not relayed.
     std::uint32_t statusBits = 0;
     std::uint8_t creatureOrder = 0; // the last order given to all its creatures

@@ -89,6 +89,9 @@ public:
     std::vector<ServerObject*> playerList;
     std::vector<ContactEvent> frameContacts;
     std::vector<ServerObject*> expiredObjects;
+    // The ids the objects pass walks for positions, expiry and free motion
+    // (gatherRestless).
+    std::vector<std::uint32_t> restlessIds;
     std::vector<std::uint32_t> deletedIds, laterDeletedIds;
     std::uint8_t clientReady = 0;
     std::uint8_t clockRunning = 1;
@@ -131,6 +134,10 @@ public:
     void run(std::uint32_t frames);
     void loadMap(const qor::map::MapFile& map, std::string mapName);
     void updateObjects(std::uint32_t frame);
+    // restlessIds: the grid's restless objects, those on its update and
+    // missile lists, the players and the objects not yet placed, each once,
+    // in id order.
+    void gatherRestless();
 
     // A new empty world wired to this simulation (the map load fills it).
     std::unique_ptr<World> makeWorld() const;

@@ -50,7 +50,7 @@ void World::removeDeletedObjects(const std::vector<std::uint32_t>* ids) {
 std::shared_ptr<const std::vector<ServerObject*>> World::playerObjects() {
     // The list is read again only when a player record comes or goes: an
     // object with one coming into the store or leaving it raises the
-    // generation, and any record made counts (player_data.h). Objects
+    // generation, and any record made or ended counts (player_data.h). Objects
     // without one (missiles, effects) coming and going leave the list as it
     // is. The odd factor keeps steps of the two from cancelling.
     const std::uint32_t mark = PlayerRecordCount::total() * 2654435761u + playerListRevision;

@@ -199,15 +199,11 @@ TEST(ObjectChecks, RecordKindsTheGameMishandles) {
     doc.addObject(object("Plate", 10, trigger, 61));
     const std::string rate = "a spawn rate past 4: the game takes an address as the interval and never spawns (OB-206)";
     const std::string size = "a size past 60 (the server takes 60; the client draws it as stored) or below 0";
-    // The bytes after the name's NUL don't count against the game's limit;
-    // the record's own codec stores at most 79 bytes in all.
-    const std::string exitLimit = "ExitXfer: map name longer than 79 bytes: ";
+    // The bytes after the name's NUL don't count against the game's limit.
     EXPECT_EQ(check(doc),
               (Issues{
-                  error("object 2 (Exit)", "type data: " + exitLimit + "abc"),
                   error("object 3 (Exit)",
                         "the map name is longer than the game's 79 bytes (it runs over the exit's point: OB-207)"),
-                  error("object 3 (Exit)", "type data: " + exitLimit + std::string(32, 'm') + "..."),
                   warning("object 5 (Glyph)",
                           "more than 5 glyph spells: the game's glyph holds 5 and the rest run over its data (OB-024)"),
                   warning("object 6 (Gen)", rate),

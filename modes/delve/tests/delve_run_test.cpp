@@ -2,6 +2,7 @@
 // chat lines reach the script as, the filed date, and the owner functions.
 #include "modes/delve/delve_director.h"
 #include "modes/delve/rules_pool.h"
+#include "modes/delve/tests/act_rules.h"
 #include "modes/delve/tests/delve_director_test_access.h"
 #include "modes/delve_data/delve_data.h"
 #include "modes/records/delve_records.h"
@@ -156,8 +157,8 @@ TEST(DelveLevels, TheBuiltInLevelAndItsTitle) {
     EXPECT_EQ(first.params.biome, "Dungeon");
     EXPECT_FALSE(first.params.monsters.empty());
     // A title is always the data's, with the depth (at least 1) filled in.
-    EXPECT_EQ(DelveDirector::levelFor(7, 3).title, "Vadov 7");
-    EXPECT_EQ(DelveDirector::levelFor(0, 3).title, "Vadov 1");
+    EXPECT_EQ(test::plainLevel(7, 3).title, "Vadov 7");
+    EXPECT_EQ(test::plainLevel(0, 3).title, "Vadov 1");
     // A mystery room holds something; a guardian's level with a fork has
     // two gates to the two acts.
     act.path = {0, 0};
@@ -173,19 +174,19 @@ TEST(DelveLevels, TheBuiltInLevelAndItsTitle) {
 TEST(DelveActs, RolledActsAndForksBarTheirBiomes) {
     const std::vector<std::string> bars{"Dungeon", "Crypt"};
     for (unsigned seed = 1; seed < 20; ++seed) {
-        const DelveAct a = DelveAct::roll(2, seed, bars);
+        const DelveAct a = test::rollAct(2, seed, bars);
         EXPECT_NE(a.biome, "Dungeon");
         EXPECT_NE(a.biome, "Crypt");
         EXPECT_EQ(a.number, 2);
         EXPECT_TRUE(a.path.empty());
         EXPECT_EQ(a.rows[5], (std::vector<DelveRoom>{5}));
-        const auto f = DelveAct::fork(3, seed, a.biome);
+        const auto f = test::forkActs(3, seed, a.biome);
         EXPECT_NE(f[0].biome, a.biome);
         EXPECT_NE(f[1].biome, a.biome);
         EXPECT_NE(f[0].biome, f[1].biome);
     }
-    const DelveAct a = DelveAct::roll(1, 5, {});
-    EXPECT_FALSE(a.describe().empty());
+    const DelveAct a = test::rollAct(1, 5, {});
+    EXPECT_FALSE(test::describeAct(a).empty());
 }
 
 TEST(DelveTexts, ChatLinesAsUtf8AndFiledDates) {

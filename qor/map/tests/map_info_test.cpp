@@ -133,19 +133,24 @@ TEST(MapInfoSection, MalformedBytesFailWithLabelAndOffset) {
         EXPECT_EQ(errorOf([&] { readMapInfo(c.bytes); }), c.error) << c.what;
 }
 
-TEST(MapInfoSection, QuestStringsOfAByteLengthOnly) {
+TEST(MapInfoSection, QuestStringsOfAnyByteLengthRoundTrip) {
+    // The game's buffers hold 31 bytes, but the section holds up to 255 and
+    // what was read is written back as it was.
+    for (const std::size_t n : {std::size_t{0}, std::size_t{31}, std::size_t{32}, std::size_t{40}, std::size_t{255}}) {
+        MapInfo info;
+        info.version = 3;
+        info.questTitle = std::string(n, 't');
+        info.questPicture = std::string(255 - n, 'p');
+        const Bytes bytes = writeMapInfo(info);
+        EXPECT_EQ(bytes.size(), 1400u + 255u) << n;
+        EXPECT_EQ(readMapInfo(bytes), info) << n;
+        EXPECT_EQ(writeMapInfo(readMapInfo(bytes)), bytes) << n;
+    }
+    // A length byte can say no more.
     MapInfo info;
     info.version = 3;
-    info.questPicture = std::string(31, 'p');
-    EXPECT_EQ(readMapInfo(writeMapInfo(info)), info);
-    // The game's buffers hold 31 bytes: longer strings are read but never written.
-    info.questTitle = std::string(32, 't');
-    EXPECT_EQ(errorOf([&] { writeMapInfo(info); }),
-              "MapInfo: quest title longer than 31 bytes: " + std::string(32, 't') + "...");
-    info.questTitle.clear();
     info.questPicture = std::string(256, 'p');
-    EXPECT_EQ(errorOf([&] { writeMapInfo(info); }),
-              "MapInfo: quest picture longer than 31 bytes: " + std::string(32, 'p') + "...");
+    EXPECT_EQ(errorOf([&] { writeMapInfo(info); }), "string too long for a u8 length: " + std::string(32, 'p') + "...");
 }
 
 TEST(MapIntroSection, StoredLengthsRoundTrip) {

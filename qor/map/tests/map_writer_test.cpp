@@ -552,9 +552,20 @@ TEST(MapWriter, GeneratorsInsideGeneratorsAreBounded) {
               "map CRC: monster generator templates nest too deeply");
 }
 
+// An object whose kind data is given as stored bytes.
+std::function<void(Sample&, MapFile&)> stored(const char* type, Bytes kindData) {
+    return [=](Sample& s, MapFile&) {
+        ObjectRecord r = s.record(type, 60, xfer::Default{});
+        ObjectXfer x(r.data);
+        x.data = kindData;
+        r.data = x.bytes();
+        r.size = static_cast<std::uint32_t>(r.data.size());
+        s.objects.records.push_back(r);
+    };
+}
+
 // Records and sections that the game could not read back are refused with
-// clear texts: by the readers where they already refuse them, by the
-// writers where the readers take what the game's buffers cannot hold.
+// clear texts, and an existing file is left as it was.
 struct Refused {
     const char* what;
     std::function<void(Sample&, MapFile&)> make;
@@ -562,32 +573,6 @@ struct Refused {
 };
 
 std::vector<Refused> refusedMaps() {
-    // An object whose kind data is given as stored bytes.
-    auto stored = [](const char* type, Bytes kindData) {
-        return [=](Sample& s, MapFile&) {
-            ObjectRecord r = s.record(type, 60, xfer::Default{});
-            ObjectXfer x(r.data);
-            x.data = kindData;
-            r.data = x.bytes();
-            r.size = static_cast<std::uint32_t>(r.data.size());
-            s.objects.records.push_back(r);
-        };
-    };
-    auto questInfo = [](std::string title, std::string picture) {
-        return [=](Sample&, MapFile& m) {
-            // Stored as a stock file may hold them: the writer refuses such strings,
-            // so the section ends in two hand-made length-prefixed strings.
-            MapInfo info;
-            info.version = 3;
-            Bytes bytes = writeMapInfo(info);
-            bytes.resize(bytes.size() - 2);
-            for (const std::string& text : {title, picture}) {
-                bytes.push_back(static_cast<std::uint8_t>(text.size()));
-                bytes.insert(bytes.end(), text.begin(), text.end());
-            }
-            m.sections.push_back({"MapInfo", bytes});
-        };
-    };
     // A monster whose starting enchantment is not one of the game's: written
     // with a known name, one letter of it then changed in the stored bytes.
     xfer::Monster hasted;
@@ -607,12 +592,6 @@ std::vector<Refused> refusedMaps() {
          "MonsterXfer: unknown enchantment ENCHANT_HASTEX at offset " + std::to_string(nameEnd)},
         {"a spell book name over 127 bytes", stored("SpellBook", xfertest::Puts().str8(std::string(128, 's')).b),
          "SpellRewardXfer: spell name too long at offset 129"},
-        {"an exit name over 79 bytes", stored("TownExit", xfertest::Puts().str32(std::string(80, 'e')).f32(0).f32(0).b),
-         "ExitXfer: map name longer than 79 bytes: " + std::string(32, 'e') + "..."},
-        {"a quest title over 31 bytes", questInfo(std::string(32, 'q'), ""),
-         "MapInfo: quest title longer than 31 bytes: " + std::string(32, 'q') + "..."},
-        {"a quest picture over 31 bytes", questInfo("", std::string(40, 'p')),
-         "MapInfo: quest picture longer than 31 bytes: " + std::string(32, 'p') + "..."},
     };
 }
 
@@ -796,6 +775,28 @@ TEST_F(MapFilesTest, RefusedMapsLeaveExistingFilesUntouched) {
         EXPECT_EQ(readFile(path), old);
         EXPECT_EQ(listing(dir), (std::vector<std::string>{"save.map"}));
     }
+}
+
+// Stock maps may hold longer quest strings and exit names than the game's
+// buffers take: the map is written back as it was read, check word and all.
+TEST_F(MapFilesTest, LongQuestStringsAndExitNamesAreWrittenBackAsRead) {
+    Sample s;
+    MapFile m;
+    stored("TownExit", xfertest::Puts().str32(std::string(100, 'e')).f32(1).f32(2).b)(s, m);
+    MapInfo info;
+    info.version = 3;
+    info.questTitle = std::string(40, 'q');
+    info.questPicture = std::string(255, 'p');
+    Bytes infoBytes = writeMapInfo(info);
+    m.sections.push_back({"MapInfo", infoBytes});
+    m.sections.push_back({"ObjectTOC", writeObjectToc(s.toc)});
+    m.sections.push_back({"ObjectData", writeObjectData(s.objects)});
+    writeMapFile(dir / "save.map", m, s.db, testdata::testKeyTable());
+    const MapFile loaded = MapFile::load(dir / "save.map", testdata::testKeyTable());
+    EXPECT_EQ(loaded.bytes(), encodeMap(m, s.db));
+    EXPECT_EQ(loaded.crc, mapCrc(loaded, s.db));
+    EXPECT_EQ(loaded.mapInfo(), info);
+    EXPECT_EQ(loaded.section("ObjectData")->data, m.section("ObjectData")->data);
 }
 
 TEST_F(MapFilesTest, AFolderWhereAMapFileBelongsIsNamed) {

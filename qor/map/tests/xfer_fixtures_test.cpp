@@ -91,22 +91,13 @@ TEST(FixtureXfer, HandlersTheGameCannotLoadAreRefused) {
               "TriggerXfer: unsupported script handler version 2 at offset 30");
 }
 
-TEST(ExitXfer, MapNamesLongerThanTheGamesBufferAreReadButNotWritten) {
-    const std::string longest(79, 'm');
-    expectPuts(xfer::Exit{longest, 1, 2}, 60, Puts().str32(longest).f32(1).f32(2));
-
-    // A stored longer name still loads, so nothing of a map is lost ...
-    const std::string tooLong(100, 'm');
-    const Bytes stored = Puts().str32(tooLong).f32(1).f32(2).b;
-    auto exit = std::get<xfer::Exit>(decode("ExitXfer", 60, stored));
-    EXPECT_EQ(exit.map, tooLong);
-    // ... but it is never written where the game would overrun its buffer.
-    for (std::size_t size : {std::size_t{80}, std::size_t{100}}) {
-        ByteWriter w;
-        exit.map.assign(size, 'm');
-        EXPECT_EQ(errorOf([&] { putXfer(w, exit, 60, {}, 0); }),
-                  "ExitXfer: map name longer than 79 bytes: " + std::string(32, 'm') + "...");
-        EXPECT_TRUE(w.bytes.empty());
+TEST(ExitXfer, MapNamesLongerThanTheGamesBufferAreReadAndWrittenWhole) {
+    for (const std::size_t n : {std::size_t{79}, std::size_t{80}, std::size_t{100}, std::size_t{255}}) {
+        const std::string name(n, 'm');
+        const Bytes stored = Puts().str32(name).f32(1).f32(2).b;
+        const auto exit = std::get<xfer::Exit>(decode("ExitXfer", 60, stored));
+        EXPECT_EQ(exit.map, name);
+        expectPuts(exit, 60, Puts().str32(name).f32(1).f32(2));
     }
 }
 

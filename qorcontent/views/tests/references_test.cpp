@@ -86,6 +86,26 @@ TEST(ReferencesPane, MapCountsAndTheirPlurals) {
     EXPECT_EQ(drawnText(gui, [&] { pane.draw(); }).find("map"), std::string::npos);
 }
 
+// Maps the scan could not read are counted under the usage line, used or not.
+TEST(ReferencesPane, MapsThatCouldNotBeReadAreCounted) {
+    for (const std::size_t failed : {std::size_t{0}, std::size_t{2}}) {
+        Shelf shelf;
+        MapUsage usage;
+        usage.maps = {"Arena", "Broken", "Castle", "Cut"};
+        usage.byType = {{"barrel", {0, 2}}};
+        usage.failed = failed;
+        shelf.scan.set_value(usage);
+        ReferencesPane pane(shelf.workspace);
+        HeadlessGui gui;
+        for (const std::uint32_t record : {0u, 3u}) {
+            shelf.workspace.selection = RecordRef{TableType::Things, RecordKind::Type, record};
+            const std::string drawn = drawnText(gui, [&] { pane.draw(); });
+            EXPECT_NE(drawn.find(record == 0 ? "used in 2 maps" : "used in no map"), std::string::npos) << drawn;
+            EXPECT_EQ(drawn.find("2 of the 4 maps could not be read") != std::string::npos, failed == 2) << drawn;
+        }
+    }
+}
+
 TEST(ReferencesPane, WhileScanningSaysSoAndNothingSelectedDrawsNothing) {
     Shelf shelf;
     ReferencesPane pane(shelf.workspace);

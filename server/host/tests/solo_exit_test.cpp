@@ -327,5 +327,40 @@ TEST_F(SoloExitTest, TheMapScriptsAutoSaveSavesAndPlayGoesOn) {
     EXPECT_GT(host->world().frame, frame);
 }
 
+// A map may hold a longer quest title and exit name than the game's buffers
+// take: it is saved as read, and the exit leads where the name's first
+// bytes say.
+TEST_F(SoloExitTest, LongQuestStringsAndAnExitNameAreSavedAndTheExitStillLeads) {
+    writeMap(soloMap(hostMap()), "second");
+    qor::testdata::MapBuilder first = exitMap();
+    first.info->version = 3;
+    first.info->questTitle = std::string(40, 't');
+    first.info->questPicture = std::string(255, 'p');
+    auto& exit = first.objects.back();
+    qor::map::xfer::Exit e;
+    e.map = std::string("second.map") + '\0' + std::string(89, 'x');
+    exit.data = qor::testdata::MapBuilder::kindData(e, exit.version, 0x20, 0, exit);
+    host = std::make_unique<GameHost>(things, writeMap(first, "first"), soloOptions());
+    TestClient& client = join(u"Hero");
+    arrive(client);
+    for (int i = 0; i < 90 && !logged("solo: saved AUTOSAVE on first.map"); ++i)
+        turn();
+    ASSERT_TRUE(logged("solo: saved AUTOSAVE on first.map")) << ::testing::PrintToString(lines);
+    const qor::map::MapFile saved =
+        qor::map::MapFile::load(game() / "Save" / "AUTOSAVE" / "first" / "first.map", host->options.keys);
+    EXPECT_EQ(saved.mapInfo().questTitle, std::string(40, 't'));
+    EXPECT_EQ(saved.mapInfo().questPicture, std::string(255, 'p'));
+
+    ServerObject* unit = hero();
+    ServerObject* door = firstOf("TownExit");
+    ASSERT_TRUE(unit && door);
+    host->simulation().seams().map->teleport(host->world(), *unit, door->x - 60, door->y, host->world().frame);
+    for (int i = 0; i < 150 && host->mapName != "second.map"; ++i) {
+        walk(client, qor::directionOf(1, 0));
+        turn();
+    }
+    EXPECT_EQ(host->mapName, "second.map") << ::testing::PrintToString(lines);
+}
+
 } // namespace
 } // namespace qor::server::test

@@ -4,20 +4,26 @@
 #include "server/saves/player_collect.h"
 #include "server/saves/player_sections.h"
 
+#include "server/maps/map_records.h"
+
 #include "server/rules/seam_overrides.h"
 #include "server/world/fight.h"
 #include "server/world/host_client.h"
 #include "server/world/player_record.h"
 #include "server/world/world.h"
 
+#include "qor/map/object_xfer.h"
 #include "qor/map/xfer_enchantments.h"
+#include "qor/map/xfer_items.h"
 #include "qor/player/game_data_section.h"
 #include "qor/player/host_sections.h"
 #include "qor/player/identity_sections.h"
 #include "qor/player/inventory_section.h"
 #include "qor/player/list_sections.h"
 #include "qor/tables/game_data.h"
+#include "qor/tables/modifier_db.h"
 #include "qor/things/thing_db.h"
+#include "testdata/map_builder.h"
 #include "testdata/player_file_builder.h"
 #include "testdata/thing_db_builder.h"
 
@@ -682,6 +688,107 @@ TEST_F(ApplyTest, AShieldComesBackThroughTheShippedSpellWithItsStrength) {
     std::uint32_t strength = 0;
     ASSERT_TRUE(seams.lastingShield(world, b.id, strength));
     EXPECT_EQ(strength, 37u);
+}
+
+} // namespace
+} // namespace qor::server
+
+namespace qor::server {
+namespace {
+
+// Worn items: a record's wear holds outside arenas, and in a quest once a
+// player came from a character file; an arena, and a quest that no restored
+// character is in yet, gives the item the table's whole durability.
+struct WearTest : ::testing::Test {
+    qor::things::ThingDb things = [] {
+        qor::testdata::ThingDbBuilder b;
+        b.addTypeOfClass("Hero", "PLAYER", {"EXTENT = CIRCLE 10"});
+        b.addTypeOfClass("Longsword", "WEAPON", {"EXTENT = CIRCLE 4", "HEALTH = 100", "XFER = WeaponXfer"});
+        b.addTypeOfClass("WizardRobe", "ARMOR", {"EXTENT = CIRCLE 4", "HEALTH = 60", "XFER = ArmorXfer"});
+        return b.parsed();
+    }();
+    qor::things::ModifierDb modifiers{
+        "WEAPON_DEFINITIONS\nLongsword\nDURABILITY = 200;\nEND\nEND\n"
+        "ARMOR_DEFINITIONS\nWizardRobe\nDURABILITY = 120;\nEND\nEND\n"};
+    qor::things::GameData gameData{std::string(numbers) + "QuestDurabilityMultiplier = 1\n"};
+    GrantingSeams seams;
+    World world;
+    std::minstd_rand rng{1};
+
+    WearTest() {
+        world.seams = &seams;
+        world.gameData = &gameData;
+    }
+    Fight fight() { return Fight{world, rng, 500, &things, &modifiers}; }
+    // The two worn items as a map places them.
+    static qor::testdata::MapBuilder wornItems() {
+        qor::testdata::MapBuilder b;
+        qor::map::xfer::Weapon sword;
+        sword.durability = 50;
+        auto& s = b.addObject("Longsword", 4, 300, 300);
+        s.data = qor::testdata::MapBuilder::kindData(sword, s.version, 0, 0, s);
+        qor::map::xfer::Armor robe;
+        robe.durability = 30;
+        auto& r = b.addObject("WizardRobe", 5, 340, 300);
+        r.data = qor::testdata::MapBuilder::kindData(robe, r.version, 0, 0, r);
+        return b;
+    }
+    static std::pair<int, int> wear(const ServerObject* o) {
+        return o ? std::pair<int, int>{o->health, o->maxHealth} : std::pair<int, int>{-1, -1};
+    }
+};
+
+TEST_F(WearTest, AMapsWornItemsByGameKind) {
+    struct Case {
+        std::uint32_t flags;
+        std::pair<int, int> sword, robe;
+    };
+    for (const Case& c : {Case{0x0800, {50, 100}, {30, 60}}, Case{0x1800, {50, 100}, {30, 60}},
+                          Case{0x2000, {200, 200}, {120, 120}}, Case{0x3000, {200, 200}, {120, 120}}}) {
+        World w;
+        w.seams = &seams;
+        w.readMapSections(wornItems().build(), things, c.flags, &gameData, &modifiers, nullptr, 0, 100, {});
+        EXPECT_EQ(wear(w.objectById(4)), c.sword) << std::hex << c.flags;
+        EXPECT_EQ(wear(w.objectById(5)), c.robe) << std::hex << c.flags;
+    }
+}
+
+TEST_F(WearTest, AQuestKeepsTheWearOnceACharacterCameFromItsFile) {
+    world.flags = 0x3000;
+    ServerObject& a = *world.createObject(things, "Hero", 100, 100);
+    resetPlayerRecord(world, a, 0, world.flags, 1);
+    for (const char* type : {"Longsword", "WizardRobe"}) {
+        ServerObject& item = *world.createObject(things, type, 0, 0);
+        item.health = 20;
+        Fight f = fight();
+        ASSERT_TRUE(seams.playerPickUp(f, a, item, false));
+    }
+    Fight f = fight();
+    const auto file = collectQuestPlayerFile(f, a);
+    ASSERT_TRUE(file);
+
+    const qor::testdata::MapBuilder map = wornItems();
+    auto place = [&](std::size_t index, const char* type) {
+        ServerObject out;
+        const qor::map::ObjectXfer record(qor::testdata::MapBuilder::recordBytes(map.objects[index]));
+        objectFromRecord(out, record, type, world, things, &modifiers, world.flags, {}, 500);
+        return wear(&out);
+    };
+    // No one has come from a file yet.
+    EXPECT_EQ(place(0, "Longsword"), (std::pair<int, int>{200, 200}));
+    ServerObject& b = *world.createObject(things, "Hero", 100, 100);
+    resetPlayerRecord(world, b, 0, world.flags, 2);
+    ASSERT_EQ(b.playerData->fromCharacterFile, 0);
+    std::string why;
+    ASSERT_TRUE(applyPlayerFile(f, b, *file, nullptr, false, false, &why)) << why;
+    EXPECT_EQ(b.playerData->fromCharacterFile, 1);
+    std::vector<std::pair<int, int>> carried;
+    for (std::uint32_t id : b.inventory)
+        carried.push_back(wear(world.objectById(id)));
+    EXPECT_EQ(carried, (std::vector<std::pair<int, int>>{{20, 100}, {20, 60}}));
+    // Then the map's items keep theirs too.
+    EXPECT_EQ(place(0, "Longsword"), (std::pair<int, int>{50, 100}));
+    EXPECT_EQ(place(1, "WizardRobe"), (std::pair<int, int>{30, 60}));
 }
 
 } // namespace

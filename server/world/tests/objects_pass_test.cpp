@@ -76,6 +76,31 @@ TEST_F(ObjectsPassTest, FreeMotionByVelocityAndNaN) {
     EXPECT_TRUE(it == w().objects.end() || it->second.deleted || std::isnan(it->second.frameStartY));
 }
 
+// Objects at rest off the update lists are not walked each frame: one that
+// a rule gives a time to decay or a velocity from outside the pass is walked
+// from the next frame on, and keeps being walked while it drifts or waits.
+TEST_F(ObjectsPassTest, ARestingObjectGivenATimeOrAVelocityIsWalkedAgain) {
+    ServerObject& fading = make("Plain", 100, 100);
+    ServerObject& pushed = make("Plain", 200, 100);
+    const std::uint32_t fadingId = fading.id;
+    for (int i = 0; i < 3; ++i)
+        sim.step();
+    ASSERT_TRUE(w().objectGrid.restless.empty()) << "nothing moves or waits";
+    fading.decayFrame = w().frame + 3;
+    w().objectGrid.noteRestless(fading);
+    pushed.vx = 5;
+    w().objectGrid.noteRestless(pushed);
+    for (int k = 1; k <= 6; ++k) {
+        sim.step();
+        EXPECT_EQ(pushed.x, 200.0f + 5.0f * static_cast<float>(k)) << k;
+        EXPECT_EQ(pushed.frameStartX, pushed.x) << k;
+        if (k == 1) {
+            EXPECT_NE(w().objectById(fadingId), nullptr);
+        }
+    }
+    EXPECT_EQ(w().objectById(fadingId), nullptr);
+}
+
 TEST_F(ObjectsPassTest, SpeedFromSlowSteps) {
     ServerObject& o = make("Barrel");
     o.updating = 1;
