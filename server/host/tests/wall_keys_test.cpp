@@ -78,7 +78,8 @@ protected:
         ASSERT_TRUE(walls.breakWall(static_cast<std::int32_t>(c.first), static_cast<std::int32_t>(c.second)));
     }
     void setMoving(Cell c, bool opening) {
-        WallCell* cell = host->world().wallCell(static_cast<std::int32_t>(c.first), static_cast<std::int32_t>(c.second));
+        WallCell* cell =
+            host->world().wallCell(static_cast<std::int32_t>(c.first), static_cast<std::int32_t>(c.second));
         ASSERT_NE(cell, nullptr);
         cell->state = opening ? 4 : 2;
     }
