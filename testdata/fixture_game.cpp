@@ -2447,6 +2447,30 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         written.push_back(writeMap(map, folder, "Wardrobe", parsed, keys));
     }
     {
+        // Hideaway: a room with a short wall north-east of the start whose
+        // middle cell is a secret wall that its timer opens twenty seconds in
+        // and that then stays open. Its secret list names first a cell left
+        // with no wall, as an edited map's may. Game types 0: no host lists
+        // it.
+        MapBuilder map = room(64, 64, 10, 0, 9);
+        screenWall(map, 64, 58, 1);
+        qor::map::SecretWall gone;
+        gone.x = 40;
+        gone.y = 40;
+        gone.state = 1;
+        map.secretWalls.walls.push_back(gone);
+        qor::map::SecretWall secret;
+        secret.x = 66;
+        secret.y = 60;
+        secret.wait = 5;
+        secret.flags = 4 | 8; // moves on its own, its timer opening it
+        secret.state = 1;     // shut
+        secret.timer = 600;   // frames until it opens
+        map.secretWalls.walls.push_back(secret);
+        kindAndLight(map, 0);
+        written.push_back(writeMap(map, folder, "Hideaway", parsed, keys));
+    }
+    {
         // FloorLab and RuleLab, for the floor tools: a room floored with
         // DirtDark on one side of a diagonal line through its middle and
         // GrassNorm on the other, without edges. RuleLab's sidecar keeps a

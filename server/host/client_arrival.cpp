@@ -259,12 +259,15 @@ void GameHost::clientReady(std::uint8_t peer) {
             w.monitor(*unit, *f, 1);
     }
 
-    // Walls broken since the map was loaded.
-    for (const auto& [cell, wall] : w.wallRecords) {
-        if (!wall.breakable || !wall.broken)
+    // Walls broken since the map was loaded, by the key a break in play
+    // carries: the wall's place in the breakable list.
+    for (const std::uint64_t packed : w.breakableWallCells) {
+        const WallCell* wall =
+            w.wallCell(static_cast<std::int32_t>(packed & 0xFFFFFFFF), static_cast<std::int32_t>(packed >> 32));
+        if (!wall || !wall->broken)
             continue;
-        std::vector<std::uint8_t> bytes{0x3A, static_cast<std::uint8_t>(wall.serial),
-                                        static_cast<std::uint8_t>(wall.serial >> 8)};
+        const auto key = static_cast<std::uint16_t>(wall->listIndex);
+        std::vector<std::uint8_t> bytes{0x3A, static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(key >> 8)};
         if (options.rewriteMessage)
             if (auto replaced = options.rewriteMessage(*this, peer, bytes))
                 bytes = std::move(*replaced);

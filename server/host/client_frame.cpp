@@ -453,7 +453,7 @@ void GameHost::sendClientFrame(HostedPlayer& client) {
             continue;
         if (!w.wallAt(x, y))
             continue;
-        const auto key = static_cast<std::uint16_t>(cell->listIndex);
+        const auto key = static_cast<std::uint16_t>(cell->secretIndex);
         std::vector<std::uint8_t>& m = s.message;
         m = {static_cast<std::uint8_t>(shut ? 0x3C : 0x3B), static_cast<std::uint8_t>(key),
              static_cast<std::uint8_t>(key >> 8)};

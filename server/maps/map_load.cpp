@@ -202,14 +202,18 @@ void World::readMapSections(const qor::map::MapFile& map, const qor::things::Thi
         return (c && !c->broken && c->doorId == 0) ? c : nullptr;
     };
     if (map.section("SecretWalls")) {
-        std::int16_t count = 0;
+        // Every entry takes a place, an ignored one too: clients count
+        // them so, and name the walls by their places.
+        std::int16_t count = -1;
         for (const auto& s : map.secretWalls().walls) {
+            ++count;
             WallCell* c = usable(s.x, s.y, true);
             if (!c)
                 continue;
             if (!c->secret)
                 secretWallCells.push_back(packCell(s.x, s.y));
             c->listIndex = count;
+            c->secretIndex = count;
             c->secret = 1;
             c->secretFlags = s.flags;
             c->wait = s.wait;
@@ -227,18 +231,19 @@ void World::readMapSections(const qor::map::MapFile& map, const qor::things::Thi
                 // draws it: its clients are told as of their arrival.
                 noteChangedWall(s.x, s.y, *c);
             }
-            ++count;
         }
     }
     if (map.section("DestructableWalls")) {
-        std::int16_t count = 0;
+        std::int16_t count = -1;
         for (const auto& s : map.destructableWalls().walls) {
+            ++count;
             WallCell* c = usable(s.x, s.y, true);
             if (!c)
                 continue;
+            if (!c->breakable)
+                breakableWallCells.push_back(packCell(s.x, s.y));
             c->breakable = 1;
-            c->listIndex = count++;
-            breakableWallCells.push_back(packCell(s.x, s.y));
+            c->listIndex = count;
         }
     }
     if (map.section("WindowWalls"))

@@ -22,7 +22,14 @@ struct WallCell {
     std::uint8_t facing = 0; // shape 0 to 12
     std::uint8_t variation = 0;
     std::uint8_t health = 0;
-    std::int16_t listIndex = -1; // in the secret or the breakable list
+    // The wall's place among the entries of the map's breakable list (or,
+    // for a secret wall that is not breakable, of its secret list), every
+    // entry counted, usable or not: the place by which a client, reading
+    // the same lists, names the wall.
+    std::int16_t listIndex = -1;
+    // A secret wall's place among the entries of the secret list, counted
+    // the same way: the key of its open and shut messages.
+    std::int16_t secretIndex = -1;
     std::uint8_t secret = 0, breakable = 0, window = 0, broken = 0;
     std::uint32_t doorId = 0;
     // Made for its door alone (the map has no wall there): it leaves with

@@ -108,6 +108,38 @@ TEST(MapLoad, EverySectionOfTheMapReachesTheWorld) {
     EXPECT_EQ(w.groups[0].members, (std::vector<std::uint32_t>{3, 2, 1}));
 }
 
+// A wall's key is its entry's place in its list, the ignored entries (an odd
+// cell, a cell with no wall) counted: clients read the lists whole. A wall
+// named twice takes its last place and stands once in the world's list; a
+// wall in both lists keeps a key of each.
+TEST(MapLoad, WallKeysArePlacesAmongEveryEntryOfTheirList) {
+    Loaded l;
+    MapBuilder b;
+    for (std::uint8_t x : {10, 12, 14})
+        b.addWall(x, 10, 0);
+    for (std::uint32_t x : {11u, 30u, 10u, 14u, 10u})
+        b.secretWalls.walls.push_back({x, 10, 5, 0, 1, 0, 0, 0});
+    for (std::uint32_t x : {13u, 50u, 14u, 12u, 12u})
+        b.breakableWalls.walls.push_back({x, 10});
+    l.load(b);
+    const World& w = l.world;
+    const struct {
+        std::int32_t x;
+        std::int16_t listIndex, secretIndex;
+        bool secret, breakable;
+    } cases[] = {{10, 4, 4, true, false}, {12, 4, -1, false, true}, {14, 2, 3, true, true}};
+    for (const auto& c : cases) {
+        const WallCell* cell = w.wallCell(c.x, 10);
+        ASSERT_NE(cell, nullptr) << c.x;
+        EXPECT_EQ(cell->listIndex, c.listIndex) << c.x;
+        EXPECT_EQ(cell->secretIndex, c.secretIndex) << c.x;
+        EXPECT_EQ(cell->secret != 0, c.secret) << c.x;
+        EXPECT_EQ(cell->breakable != 0, c.breakable) << c.x;
+    }
+    EXPECT_EQ(w.secretWallCells.size(), 2u);
+    EXPECT_EQ(w.breakableWallCells.size(), 2u);
+}
+
 TEST(MapLoad, TheWallKindsAreTheThingDatabasesByIndexAndName) {
     Loaded l;
     qor::testdata::ThingDbBuilder b;
