@@ -685,6 +685,63 @@ TEST_F(FixtureQuestPlayTest, AStagesCreatureComesAtAPlayerItSeesOrWhoStrikesItAn
     }
 }
 
+// A Fireball at the first stage's Wolf or Zombie biting the wizard bursts
+// on it: the creature comes at him by itself, he turns to it as his client
+// turns him to the thing under the pointer, and his ask names it.
+TEST_F(FixtureQuestPlayTest, AFireballAtAStagesCreatureBitingTheWizardBurstsOnIt) {
+    hostTheQuest();
+    TestClient& a = beginTheQuest(1);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::uint32_t> creatures;
+    for (const auto& [id, o] : w().objects)
+        if (!o.deleted && !o.destroyed() && o.monsterData && o.hasClass(object_class::MONSTER))
+            creatures.push_back(o.id);
+    ASSERT_EQ(creatures.size(), 2u) << "the first stage's Wolf and Zombie";
+    for (std::uint32_t id : creatures) {
+        ServerObject* c = w().objectById(id);
+        ServerObject* u = unitOf(a);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(u, nullptr);
+        SCOPED_TRACE(c->typeAtom ? std::string(c->typeAtom->view()) : std::string("?"));
+        const DirectionVector f = directionVector(static_cast<std::uint8_t>(c->facing));
+        w().teleportObject(*u, w().frame, c->x + f.x * 60, c->y + f.y * 60);
+        u->playerData->spellLevels[27] = 1;
+        u->health = u->maxHealth;
+        bool biting = false;
+        for (int i = 0; i < 300 && !biting; ++i) {
+            turn();
+            u = unitOf(a);
+            ASSERT_NE(u, nullptr);
+            biting = u->health < u->maxHealth;
+        }
+        ASSERT_TRUE(biting) << "it came up to him and bit him";
+        u->health = u->maxHealth;
+        const std::uint16_t before = c->health;
+        u->facing = static_cast<std::uint16_t>(
+            std::lround(std::atan2(c->y - u->y, c->x - u->x) * 128 / 3.14159265f) & 0xFF);
+        u->playerData->mana = u->playerData->maxMana;
+        u->playerData->cursorX = c->x;
+        u->playerData->cursorY = c->y - 20;
+        u->playerData->cursorTarget = c->id;
+        Bytes ask{0x79};
+        qor::appendU32(ask, 27);
+        for (int i = 0; i < 4; ++i)
+            qor::appendU32(ask, 0);
+        ask.push_back(0);
+        a.send(ask);
+        bool hit = false;
+        for (int i = 0; i < 150 && !hit; ++i) {
+            turn();
+            if (ServerObject* me = unitOf(a))
+                me->health = me->maxHealth;
+            hit = c->health < before || c->hasFlag(object_flag::DEAD) || c->deleted;
+        }
+        EXPECT_TRUE(hit) << "the ball burst on it";
+        w().deleteObject(*c);
+        turn();
+    }
+}
+
 // The fixture's quest characters come with the lives they have left, the
 // quest's starting two, host and guest alike: the first death spends one
 // and the game goes on; the third is the game over, which gives the lives
