@@ -337,6 +337,90 @@ TEST_F(QuestGuestTest, TheFixturesQuestConjurerIsLetInAndKeptByEveryHost) {
     }
 }
 
+// The fixture's quest conjurer, as host and as guest, summons what his beast
+// guide lists: each summons on his bar, pressed as his client asks for a
+// spell aimed at open floor, brings that creature to his side, his own.
+// The summoning his file brings also teaches the summons of his guide's
+// creatures, as his client is told.
+TEST_F(QuestGuestTest, TheQuestConjurerSummonsTheCreaturesHisGuideLists) {
+    for (const bool asHost : {true, false}) {
+        SCOPED_TRACE(asHost ? "the conjurer hosts" : "the conjurer is a guest");
+        hostWithLog();
+        TestClient* conjurer = nullptr;
+        if (asHost) {
+            host->options.characterFile = folder / "game" / "QuestConjurer.plr";
+            TestClient& a = join(u"Hosty", 2);
+            host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+            arrive(a);
+            host->runCommand("execrul OTQuest.rul", 0);
+            ASSERT_TRUE(waitForMapChange("So_Druid.map", 60));
+            arrive(a);
+            turns(10);
+            conjurer = &a;
+        } else {
+            beginTheQuest(1);
+            ASSERT_FALSE(HasFatalFailure());
+            conjurer = &guestComesIn(2, "QuestConjurer.plr");
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        turns(45);
+        ServerObject* unit = unitOf(*conjurer);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(unit->playerData->characterClass, 2);
+        EXPECT_EQ(unit->playerData->spellLevels[134], 1) << "the summoning";
+        std::set<std::uint32_t> told;
+        for (const Bytes& m : conjurer->messagesWithCode(0x6F))
+            if (m.size() >= 3 && m[2] != 0)
+                told.insert(m[1]);
+        EXPECT_TRUE(told.count(134)) << "his client is told of the summoning";
+        // His client's book then holds the summons of his guide's creatures:
+        // their pictures have a spell to drag to the bar.
+        {
+            const qor::client::World replica = replicaOf(things, *conjurer);
+            const auto known = [&](std::uint8_t spell) {
+                const auto it = replica.spellLevels.find(spell);
+                return it != replica.spellLevels.end() && it->second != 0;
+            };
+            EXPECT_TRUE(known(134));
+            EXPECT_TRUE(known(87)) << "the Imp's summons";
+            EXPECT_TRUE(known(106)) << "the Wolf's summons";
+        }
+        struct Summons {
+            std::uint32_t spell;
+            const char* creature;
+        };
+        for (const Summons& s : {Summons{87, "Imp"}, Summons{106, "Wolf"}}) {
+            SCOPED_TRACE(s.creature);
+            unit = unitOf(*conjurer);
+            ASSERT_NE(unit, nullptr);
+            ASSERT_NE(unit->playerData->spellLevels[s.spell], 0) << "the summons is in his book";
+            PlayerData& pd = *unit->playerData;
+            pd.mana = pd.maxMana;
+            unit->health = unit->maxHealth;
+            pd.cursorX = unit->x + 30;
+            pd.cursorY = unit->y + 30;
+            pd.cursorTarget = 0;
+            Bytes ask{0x79};
+            qor::appendU32(ask, s.spell);
+            for (int i = 0; i < 4; ++i)
+                qor::appendU32(ask, 0);
+            ask.push_back(0);
+            conjurer->send(ask);
+            const ServerObject* summoned = nullptr;
+            for (int i = 0; i < 200 && !summoned; ++i) {
+                turn();
+                for (const auto& [id, o] : w().objects)
+                    if (!o.deleted && !o.destroyed() && o.ownerId == unit->id && o.monsterData &&
+                        (o.monsterData->status & monster_status::SUMMONED) && o.typeAtom &&
+                        o.typeAtom->view() == s.creature)
+                        summoned = &o;
+            }
+            ASSERT_NE(summoned, nullptr) << "the " << s.creature << " came to him";
+            EXPECT_LT(std::hypot(summoned->x - unit->x, summoned->y - unit->y), 120.0f) << "at his side";
+        }
+    }
+}
+
 // A file the host's checks refuse drops its guest, and both he and the
 // host's log hear why in words, as a file of the wrong kind already did.
 TEST_F(QuestGuestTest, ARefusedQuestFilesReasonIsToldToTheGuestAndLogged) {
