@@ -334,6 +334,12 @@ TEST_F(QuestGuestTest, TheFixturesQuestConjurerIsLetInAndKeptByEveryHost) {
         EXPECT_EQ(pd.spellLevels[9], 1) << "Charm";
         EXPECT_EQ(pd.spellLevels[41], 1) << "Lesser Heal";
         EXPECT_NE(pd.guideEntries[32], 0) << "the Wolf met";
+        // Coming in with what he knew, he learns nothing: no line tells him
+        // he did, and no award opens his book.
+        for (const Bytes& m : b.messagesWithCode(0x6F))
+            EXPECT_FALSE(m.size() >= 4 && (m[3] & 1)) << "an announced award of spell " << int(m[1]);
+        for (const Bytes& m : b.messagesWithCode(0xF0))
+            EXPECT_FALSE(m.size() >= 3 && m[1] == 0x1E) << "a \"learned\" notice of spell " << int(m[2]);
     }
 }
 
@@ -506,8 +512,10 @@ TEST_F(QuestGuestTest, AQuestHostBeginsItWithHisOwnCharactersSpells) {
         const char* file;
         std::vector<std::uint32_t> spells;
         std::uint32_t beast; // a field-guide entry his file holds
+        std::vector<std::uint32_t> firstSpells; // his class's, which a quest begins with
     };
-    for (const Row& r : {Row{1, "QuestWizard.plr", {4, 24, 27}, 13}, Row{2, "QuestConjurer.plr", {9, 41}, 13}}) {
+    for (const Row& r : {Row{1, "QuestWizard.plr", {4, 24, 27}, 13, {27}},
+                         Row{2, "QuestConjurer.plr", {9, 41}, 13, {9, 41}}}) {
         SCOPED_TRACE(r.file);
         hostWithLog();
         host->options.characterFile = folder / "game" / r.file;
@@ -527,6 +535,21 @@ TEST_F(QuestGuestTest, AQuestHostBeginsItWithHisOwnCharactersSpells) {
             EXPECT_EQ(pd.spellLevels[spell], 1) << "spell " << spell;
         EXPECT_NE(pd.guideEntries[r.beast], 0);
         EXPECT_TRUE(anyHas(log, "quest: Hosty begins it with his own character")) << testing::PrintToString(log);
+        // He is told of each of his class's first spells once, at the
+        // quest's start: his own character given back to him after it is
+        // no lesson (it told him twice, and opened his book).
+        for (const std::uint32_t spell : r.firstSpells) {
+            SCOPED_TRACE(testing::Message() << "first spell " << spell);
+            int notices = 0, announced = 0;
+            for (const Bytes& m : a.messages()) {
+                if (m.size() >= 3 && m[0] == 0xF0 && m[1] == 0x1E && m[2] == spell)
+                    ++notices;
+                if (m.size() >= 4 && m[0] == 0x6F && m[1] == spell && (m[3] & 1))
+                    ++announced;
+            }
+            EXPECT_EQ(notices, 1) << "\"You learned\" lines";
+            EXPECT_EQ(announced, 1) << "awards his book announces";
+        }
     }
 }
 
