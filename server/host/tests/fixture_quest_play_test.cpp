@@ -511,11 +511,11 @@ TEST_F(QuestGuestTest, AQuestHostBeginsItWithHisOwnCharactersSpells) {
         std::uint8_t playerClass;
         const char* file;
         std::vector<std::uint32_t> spells;
-        std::uint32_t beast; // a field-guide entry his file holds
+        std::uint32_t beast;                    // a field-guide entry his file holds
         std::vector<std::uint32_t> firstSpells; // his class's, which a quest begins with
     };
-    for (const Row& r : {Row{1, "QuestWizard.plr", {4, 24, 27}, 13, {27}},
-                         Row{2, "QuestConjurer.plr", {9, 41}, 13, {9, 41}}}) {
+    for (const Row& r :
+         {Row{1, "QuestWizard.plr", {4, 24, 27}, 13, {27}}, Row{2, "QuestConjurer.plr", {9, 41}, 13, {9, 41}}}) {
         SCOPED_TRACE(r.file);
         hostWithLog();
         host->options.characterFile = folder / "game" / r.file;
@@ -824,8 +824,8 @@ TEST_F(FixtureQuestPlayTest, AFireballAtAStagesCreatureBitingTheWizardBurstsOnIt
         ASSERT_TRUE(biting) << "it came up to him and bit him";
         u->health = u->maxHealth;
         const std::uint16_t before = c->health;
-        u->facing = static_cast<std::uint16_t>(
-            std::lround(std::atan2(c->y - u->y, c->x - u->x) * 128 / 3.14159265f) & 0xFF);
+        u->facing =
+            static_cast<std::uint16_t>(std::lround(std::atan2(c->y - u->y, c->x - u->x) * 128 / 3.14159265f) & 0xFF);
         u->playerData->mana = u->playerData->maxMana;
         u->playerData->cursorX = c->x;
         u->playerData->cursorY = c->y - 20;

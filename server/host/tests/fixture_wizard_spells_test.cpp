@@ -154,17 +154,15 @@ TEST_F(FixtureWizardSpellsTest, AFireballAtACreatureBitingTheWizardBurstsOnIt) {
         float dx, dy;
         int pressing; // 0 stands, 1 walks, 2 runs at it
     };
-    for (const Row& r : {Row{"Wolf", 1, 0, 0}, Row{"Wolf", 0, -1, 0}, Row{"Wolf", -0.7f, 0.7f, 0},
-                         Row{"Wolf", 1, 0, 1}, Row{"Wolf", 1, 0, 2}}) {
-        SCOPED_TRACE(testing::Message() << r.creature << " at " << r.dx << ", " << r.dy << " pressing "
-                                        << r.pressing);
+    for (const Row& r : {Row{"Wolf", 1, 0, 0}, Row{"Wolf", 0, -1, 0}, Row{"Wolf", -0.7f, 0.7f, 0}, Row{"Wolf", 1, 0, 1},
+                         Row{"Wolf", 1, 0, 2}}) {
+        SCOPED_TRACE(testing::Message() << r.creature << " at " << r.dx << ", " << r.dy << " pressing " << r.pressing);
         ServerObject* biter = find(r.creature);
         ASSERT_NE(biter, nullptr);
         host->world().placeObject(unit, host->world().frame, spotX, spotY);
         const float gap = biter->shapeRadius + unit.shapeRadius;
         host->world().placeObject(*biter, host->world().frame, spotX + gap * r.dx, spotY + gap * r.dy);
-        unit.facing = static_cast<std::uint16_t>(
-            std::lround(std::atan2(r.dy, r.dx) * 128 / 3.14159265f) & 0xFF);
+        unit.facing = static_cast<std::uint16_t>(std::lround(std::atan2(r.dy, r.dx) * 128 / 3.14159265f) & 0xFF);
         // Its bites never fell him: he lives through every row.
         const auto bitten = [&](int frames) {
             for (int i = 0; i < frames; ++i) {
