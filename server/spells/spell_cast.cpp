@@ -330,8 +330,13 @@ Outcome Cast::run() {
         case 41: {
             if (!target)
                 return {};
-            if (target == &caster && target->health >= target->maxHealth)
+            if (target == &caster && target->health >= target->maxHealth) {
+                // A whole caster has nothing to heal: he hears the spell fail
+                // and is told why, where he saw nothing at all happen.
+                if (caster.playerData)
+                    Spells::sendResult(w, caster, spell_result::BadTarget);
                 return {};
+            }
             w.heal(*target, qor::floatToInt32(rule("LesserHealAmount")));
             onSound(*target);
             return {true, false};

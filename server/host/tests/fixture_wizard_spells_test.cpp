@@ -142,6 +142,35 @@ TEST_F(FixtureWizardSpellsTest, AFireballHitsAWolfBesideTheCasterAndAFewStepsOff
     }
 }
 
+// Lesser Heal on a whole wizard heals nothing and costs nothing, and he is
+// told why ("not a target for this spell") and hears it fail; hurt, the
+// same ask heals him and tells him nothing of the kind.
+TEST_F(FixtureWizardSpellsTest, LesserHealOnAWholeWizardTellsHimWhyItDidNothing) {
+    ServerObject& unit = wizard();
+    const auto toldBadTarget = [&] {
+        int n = 0;
+        for (const Bytes& m : merlin->messagesWithCode(0xA9))
+            if (m.size() >= 6 && m[1] == 0 && m[2] == 8 && m[3] == 0 && m[4] == 0 && m[5] == 0)
+                ++n;
+        return n;
+    };
+    for (const bool hurt : {false, true}) {
+        SCOPED_TRACE(hurt ? "hurt" : "whole");
+        const int before = toldBadTarget();
+        unit.health = hurt ? static_cast<std::uint16_t>(unit.maxHealth / 2) : unit.maxHealth;
+        cast(kLesserHeal, unit.x, unit.y, true);
+        const std::uint16_t mana = unit.playerData->mana;
+        turns(60);
+        EXPECT_EQ(toldBadTarget() - before, hurt ? 0 : 1);
+        if (!hurt) {
+            EXPECT_EQ(unit.health, unit.maxHealth);
+            EXPECT_GE(unit.playerData->mana, mana) << "his mana given back";
+        } else {
+            EXPECT_GT(unit.health, unit.maxHealth / 2);
+        }
+    }
+}
+
 // A Fireball cast at a wolf biting the wizard bursts on it, the wolf
 // against him east, north or south-west of him, as he faces it, whether he
 // stands or presses on at it, walking or running.
