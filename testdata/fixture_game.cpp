@@ -1080,19 +1080,21 @@ std::vector<std::uint8_t> carriedItems(const std::vector<const char*>& types, st
 
 // The fixture folder's quest characters, "Quester.plr" (a warrior) and
 // "QuestWizard.plr", made for quests and as whole as a played stock one:
-// their weapons (the first worn), potions in the bag (only what a quest
-// lets a character bring), beasts met and, for the
-// wizard, three spells known while his bars hold his class's five first
-// ones. A host's save of either is as large as a stock character's, so the
+// the street clothes a quest dresses its players in, worn (a warrior's
+// without the shirt), without which the doll is bare skin, their weapons
+// (the first worn), potions in the bag (only what a quest lets a character
+// bring), beasts met and, for the wizard, three spells known while his bars
+// hold his class's five first ones. A host's save of either is as large as a stock character's, so the
 // guest's writer keeps it.
 qor::player::PlayerFile questerCharacter() {
     qor::player::FileInfo info = sampleFileInfo(u"Quester", 0, qor::player::questCharacter, {2026, 1, 6, 1, 12});
     info.mapName = "So_Druid";
     return qor::testdata::questCharacterFile(
         info,
-        carriedItems({"Sword", "WoodenShield", "Longsword", "WarHammer", "RedPotion", "RedPotion", "RedPotion",
-                      "RedPotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
-                     2, 120),
+        carriedItems({"StreetPants", "StreetSneakers", "Sword", "WoodenShield", "Longsword", "WarHammer", "RedPotion",
+                      "RedPotion", "RedPotion", "RedPotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion",
+                      "CurePoisonPotion"},
+                     4, 120),
         {}, {"Imp", "Wolf", "Bear"});
 }
 
@@ -1127,9 +1129,10 @@ qor::player::PlayerFile questWizardCharacter() {
     info.mapName = "So_Druid";
     return withSelfCastSlots(qor::testdata::questCharacterFile(
         info,
-        carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion", "BluePotion",
-                      "BluePotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion"},
-                     1, 80),
+        carriedItems({"StreetShirt", "StreetPants", "StreetSneakers", "StaffWooden", "RedPotion", "RedPotion",
+                      "RedPotion", "BluePotion", "BluePotion", "BluePotion", "BluePotion", "BluePotion",
+                      "CurePoisonPotion", "CurePoisonPotion"},
+                     4, 80),
         {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Imp", "Wolf", "Bear"}));
 }
 
@@ -1145,9 +1148,10 @@ qor::player::PlayerFile questConjurerCharacter() {
     info.mapName = "So_Druid";
     qor::player::PlayerFile file = qor::testdata::questCharacterFile(
         info,
-        carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion",
-                      "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
-                     1, 60),
+        carriedItems({"StreetShirt", "StreetPants", "StreetSneakers", "StaffWooden", "RedPotion", "RedPotion",
+                      "RedPotion", "RedPotion", "BluePotion", "BluePotion", "BluePotion", "CurePoisonPotion",
+                      "CurePoisonPotion", "CurePoisonPotion"},
+                     4, 60),
         {{"SPELL_CHARM", 1},
          {"SPELL_LESSER_HEAL", 1},
          {"SPELL_SUMMON_IMP", 1},
