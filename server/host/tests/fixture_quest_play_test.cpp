@@ -181,6 +181,50 @@ TEST_F(FixtureQuestPlayTest, AHostAndAGuestGoThroughEveryStagesWayOnRoundToTheFi
 namespace qor::server::test {
 namespace {
 
+// The first player through a stage's way on starts the countdown for the
+// other: the other's client holds a running timer whose seconds run down as
+// the host's frames go by, and the rank window that shows them opens.
+TEST_F(FixtureQuestPlayTest, TheExitCountdownsSecondsRunDownForThePlayerLeftBehind) {
+    const auto [hosting, guest] = beginWith(Party{0, 1, "QuestWizard.plr"});
+    ASSERT_FALSE(HasFatalFailure());
+    TestClient& a = *hosting;
+    TestClient& b = *guest;
+    arrive(a);
+    arrive(b);
+    turns(45);
+    ServerObject* exit = questExit();
+    ASSERT_NE(exit, nullptr);
+    w().teleportObject(*unitOf(a), w().frame, exit->x, exit->y);
+    turns(3);
+    ASSERT_EQ(w().timerState, 1) << "the countdown runs";
+    const auto rankWindowOpened = [&] {
+        for (const Bytes& m : b.messagesWithCode(0xF0))
+            if (m.size() >= 2 && m[1] == 0x14)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(rankWindowOpened()) << "the player left behind sees the countdown";
+    // His client's world, told the timer's reports at the host frames they
+    // came and then the host's frame now, as his client's messages tell it.
+    const auto leftNow = [&] {
+        qor::client::World seen(&things);
+        for (const Bytes& m : b.messagesWithCode(0xD3))
+            if (m.size() >= 13)
+                seen.apply(m.data(), m.size(),
+                           static_cast<std::uint32_t>(m[9] | m[10] << 8 | m[11] << 16 | m[12] << 24));
+        const Bytes later{0x42, 0xFF, 0xFF, 0x00, 0x00}; // any message at the host's frame now
+        seen.apply(later.data(), later.size(), w().frame);
+        EXPECT_TRUE(seen.timerRunning);
+        return seen.timerLeft();
+    };
+    const std::uint32_t first = leftNow();
+    EXPECT_GT(first, 2000u);
+    turns(60);
+    const std::uint32_t later = leftNow();
+    EXPECT_LT(later, first) << "its seconds run down";
+    EXPECT_NEAR(static_cast<double>(first) - later, 2000.0, 100.0) << "two seconds in sixty frames";
+}
+
 // A guest joining a quest begun comes in with the whole health and mana the
 // quest gives his class (three times a class's health, and a wizard's and a
 // conjurer's mana), as the player hosting it does: not with a third of them.
