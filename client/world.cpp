@@ -315,7 +315,16 @@ void setRecordAnimation(Drawable& d, const qor::net::StreamRecord& r) {
 
 } // namespace
 
+std::uint32_t World::timerLeft() const {
+    if (!timerRunning)
+        return 0;
+    // 30 host frames a second; a frame older than the report counts as none.
+    const std::uint64_t gone = newestFrame > timerFrame ? std::uint64_t{newestFrame - timerFrame} * 1000 / 30 : 0;
+    return gone >= timerValue ? 0u : static_cast<std::uint32_t>(timerValue - gone);
+}
+
 void World::applyUpdate(const qor::net::UpdateStream& stream, std::uint32_t frame, bool stale) {
+    newestFrame = std::max(newestFrame, frame);
     sweepFading(frame);
     const auto& own = stream.header;
     const bool ownPresent = own.id != 0 || own.type != 0;

@@ -367,7 +367,13 @@ public:
     bool winnerFlag = false;
     std::vector<JournalEntry> journal;
     bool timerRunning = false;
-    std::uint32_t timerValue = 0;
+    std::uint32_t timerValue = 0; // milliseconds left when the host last said
+    std::uint32_t timerFrame = 0; // the host frame it said it at
+    // The newest host frame any message or update carried.
+    std::uint32_t newestFrame = 0;
+    // Milliseconds left on a running timer now: the host tells it when it
+    // starts or changes, and it runs down between its reports.
+    std::uint32_t timerLeft() const;
     std::map<std::uint8_t, FlagStatus> flagStatus;
     std::array<std::uint8_t, 2> ctfState{};
     std::array<std::uint8_t, 16> flagState{};

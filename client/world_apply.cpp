@@ -57,6 +57,7 @@ void World::apply(const std::uint8_t* m, std::size_t n, std::uint32_t frame) {
     if (tableSize != 0 && tableSize != qor::net::kVariableSize && n < tableSize)
         return;
     currentFrame = frame;
+    newestFrame = std::max(newestFrame, frame);
     sweepFading(frame);
     const MessageBytes b{m, n};
     if (code >= 0x7C && code <= 0xA3) {
@@ -394,6 +395,7 @@ void World::apply(const std::uint8_t* m, std::size_t n, std::uint32_t frame) {
         case 0xD3:
             timerRunning = b.u32(1) != 0;
             timerValue = b.u32(5);
+            timerFrame = frame;
             break;
         case 0xD5:
             applyJournal(m, n);

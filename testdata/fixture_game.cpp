@@ -216,6 +216,12 @@ enum LitImage : std::int32_t {
     kRunArrow,
     // Charm's icon: the conjurer's first spell.
     kCharmIcon,
+    // The icons of the Wolf's summons and of the summoning every summons
+    // needs.
+    kSummonWolfIcon,
+    kSummonCreatureIcon,
+    // The Imp's picture on its page of the beast guide.
+    kSpellbookImp,
     // A door's leaf standing on the line the host pushes units back from:
     // from its hinge up and to the left, up and to the right, down and to
     // the right, down and to the left.
@@ -605,11 +611,18 @@ std::vector<DrawnImage> litImages() {
         },
         64, 64);
     images[kCharmIcon] = spellIcon(rgb(240, 120, 180), false);
+    images[kSummonWolfIcon] = spellIcon(rgb(150, 150, 160), false);
+    images[kSummonCreatureIcon] = spellIcon(rgb(60, 150, 90), false);
+    images[kSpellbookImp] = drawShapeImage(38, 38, [=](int x, int y) {
+        const int dx = std::abs(x - 19), dy = y - 21;
+        return dx * dx + dy * dy < 90 || (dy < -6 && dy > -16 && dx > 5 && dx < 9) ? rgb(200, 60, 40) : kClear;
+    });
     return images;
 }
 
 // The spells of the fixture wizard's and conjurer's default sets and a few more: their numbers,
-// flags and the colour of their icon. Flag 0x400 casts on the caster.
+// flags and the colour of their icon. Flag 0x400 casts on the caster; 0x2000
+// marks a creature's summons, which the summoning (0x1000) brings with it.
 struct FixtureSpell {
     std::uint32_t id;
     std::uint32_t flags;
@@ -618,13 +631,13 @@ struct FixtureSpell {
 
 const std::array<FixtureSpell, 19>& fixtureSpells() {
     static const std::array<FixtureSpell, 19> spells{{
-        {4, 0x400, rgb(120, 200, 255)}, {16, 0, rgb(250, 250, 250)},       {24, 0, rgb(120, 160, 255)},
-        {27, 0, rgb(255, 110, 20)},     {34, 0x400000, rgb(200, 200, 60)}, {39, 0x400, rgb(150, 150, 170)},
-        {41, 0x400, rgb(80, 220, 120)}, {43, 0, rgb(90, 120, 255)},        {50, 0, rgb(230, 90, 230)},
-        {51, 0x400, rgb(200, 170, 60)}, {29, 0, rgb(160, 120, 80)},        {58, 0, rgb(250, 220, 120)},
-        {74, 0, rgb(240, 240, 120)},    {77, 0, rgb(120, 72, 40)},         {128, 0, rgb(120, 200, 40)},
-        {52, 0, rgb(180, 220, 255)},    {83, 0, rgb(250, 150, 200)},       {87, 0, rgb(200, 60, 40)},
-        {92, 0, rgb(110, 140, 90)},
+        {4, 0x400, rgb(120, 200, 255)},  {16, 0, rgb(250, 250, 250)},       {24, 0, rgb(120, 160, 255)},
+        {27, 0, rgb(255, 110, 20)},      {34, 0x400000, rgb(200, 200, 60)}, {39, 0x400, rgb(150, 150, 170)},
+        {41, 0x400, rgb(80, 220, 120)},  {43, 0, rgb(90, 120, 255)},        {50, 0, rgb(230, 90, 230)},
+        {51, 0x400, rgb(200, 170, 60)},  {29, 0, rgb(160, 120, 80)},        {58, 0, rgb(250, 220, 120)},
+        {74, 0, rgb(240, 240, 120)},     {77, 0x2000, rgb(120, 72, 40)},    {128, 0, rgb(120, 200, 40)},
+        {52, 0, rgb(180, 220, 255)},     {83, 0x2000, rgb(250, 150, 200)},  {87, 0x2000, rgb(200, 60, 40)},
+        {92, 0x2000, rgb(110, 140, 90)},
     }};
     return spells;
 }
@@ -954,6 +967,21 @@ void addSpells(ThingDbBuilder& b) {
     charm.title = charm.name;
     charm.description = charm.name + "_DESC";
     charm.phonemes = fixturePhonemes(spells.size());
+    // The Wolf's summons, the second creature a quest conjurer has met, and
+    // the summoning that teaches every creature's summons at once: without
+    // it a conjurer summons nothing his guide lists.
+    auto& wolf = b.addSpell(106, 30);
+    wolf.flags = 0x2000 | bookClassFlag(106);
+    wolf.icon = wolf.iconEnabled = imageNumber(litImagesAt() + kSummonWolfIcon);
+    wolf.title = wolf.name;
+    wolf.description = wolf.name + "_DESC";
+    wolf.phonemes = fixturePhonemes(spells.size() + 1);
+    auto& summoning = b.addSpell(134, 0);
+    summoning.flags = 0x1000 | bookClassFlag(134);
+    summoning.icon = summoning.iconEnabled = imageNumber(litImagesAt() + kSummonCreatureIcon);
+    summoning.title = summoning.name;
+    summoning.description = summoning.name + "_DESC";
+    summoning.phonemes = fixturePhonemes(spells.size() + 2);
     for (std::int32_t a = 1; a <= 5; ++a) {
         auto& ability = b.addAbility(std::string(qor::player::abilityName(a)));
         ability.icons = {imageNumber(kAbilityIcon + a - 1), imageNumber(kAbilityIcon + a - 1),
@@ -1052,19 +1080,21 @@ std::vector<std::uint8_t> carriedItems(const std::vector<const char*>& types, st
 
 // The fixture folder's quest characters, "Quester.plr" (a warrior) and
 // "QuestWizard.plr", made for quests and as whole as a played stock one:
-// their weapons (the first worn), potions in the bag (only what a quest
-// lets a character bring), beasts met and, for the
-// wizard, three spells known while his bars hold his class's five first
-// ones. A host's save of either is as large as a stock character's, so the
+// the street clothes a quest dresses its players in, worn (a warrior's
+// without the shirt), without which the doll is bare skin, their weapons
+// (the first worn), potions in the bag (only what a quest lets a character
+// bring), beasts met and, for the wizard, three spells known while his bars
+// hold his class's five first ones. A host's save of either is as large as a stock character's, so the
 // guest's writer keeps it.
 qor::player::PlayerFile questerCharacter() {
     qor::player::FileInfo info = sampleFileInfo(u"Quester", 0, qor::player::questCharacter, {2026, 1, 6, 1, 12});
     info.mapName = "So_Druid";
     return qor::testdata::questCharacterFile(
         info,
-        carriedItems({"Sword", "WoodenShield", "Longsword", "WarHammer", "RedPotion", "RedPotion", "RedPotion",
-                      "RedPotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
-                     2, 120),
+        carriedItems({"StreetPants", "StreetSneakers", "Sword", "WoodenShield", "Longsword", "WarHammer", "RedPotion",
+                      "RedPotion", "RedPotion", "RedPotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion",
+                      "CurePoisonPotion"},
+                     4, 120),
         {}, {"Imp", "Wolf", "Bear"});
 }
 
@@ -1099,26 +1129,41 @@ qor::player::PlayerFile questWizardCharacter() {
     info.mapName = "So_Druid";
     return withSelfCastSlots(qor::testdata::questCharacterFile(
         info,
-        carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion", "BluePotion",
-                      "BluePotion", "BluePotion", "CurePoisonPotion", "CurePoisonPotion"},
-                     1, 80),
+        carriedItems({"StreetShirt", "StreetPants", "StreetSneakers", "StaffWooden", "RedPotion", "RedPotion",
+                      "RedPotion", "BluePotion", "BluePotion", "BluePotion", "BluePotion", "BluePotion",
+                      "CurePoisonPotion", "CurePoisonPotion"},
+                     4, 80),
         {{"SPELL_FIREBALL", 1}, {"SPELL_LIGHTNING", 1}, {"SPELL_BLINK", 1}}, {"Imp", "Wolf", "Bear"}));
 }
 
 // "QuestConjurer.plr", the fixture's quest conjurer: a staff, potions,
-// his class's first spells and beasts met that a quest teaches (a quest
-// host refuses a field guide with any other, such as the Bat), so that a
-// conjurer too plays a quest with a character of his own that the host's
-// saves keep.
+// his class's first spells, beasts met that a quest teaches (a quest
+// host refuses a field guide with any other, such as the Bat) and the
+// summoning with the summons of those beasts, as a game saves a conjurer
+// who learnt it, so that a conjurer too plays a quest with a character of
+// his own that the host's saves keep, and summons what his guide lists.
+// His first bar holds his two first spells and his two summons.
 qor::player::PlayerFile questConjurerCharacter() {
     qor::player::FileInfo info = sampleFileInfo(u"Summoner", 2, qor::player::questCharacter, {2026, 1, 6, 1, 48});
     info.mapName = "So_Druid";
-    return withSelfCastSlots(qor::testdata::questCharacterFile(
+    qor::player::PlayerFile file = qor::testdata::questCharacterFile(
         info,
-        carriedItems({"StaffWooden", "RedPotion", "RedPotion", "RedPotion", "RedPotion", "BluePotion", "BluePotion",
-                      "BluePotion", "CurePoisonPotion", "CurePoisonPotion", "CurePoisonPotion"},
-                     1, 60),
-        {{"SPELL_CHARM", 1}, {"SPELL_LESSER_HEAL", 1}}, {"Wolf", "Imp"}));
+        carriedItems({"StreetShirt", "StreetPants", "StreetSneakers", "StaffWooden", "RedPotion", "RedPotion",
+                      "RedPotion", "RedPotion", "BluePotion", "BluePotion", "BluePotion", "CurePoisonPotion",
+                      "CurePoisonPotion", "CurePoisonPotion"},
+                     4, 60),
+        {{"SPELL_CHARM", 1},
+         {"SPELL_LESSER_HEAL", 1},
+         {"SPELL_SUMMON_IMP", 1},
+         {"SPELL_SUMMON_WOLF", 1},
+         {"SPELL_SUMMON_CREATURE", 1}},
+        {"Wolf", "Imp"});
+    if (auto* gui = file.find(qor::player::guiSection)) {
+        qor::player::SpellSets bars = qor::player::defaultSpellSets(2, 0, nullptr);
+        bars.sets[0] = {{{9, false}, {41, false}, {87, false}, {106, false}, {0, false}}};
+        gui->data = qor::player::writeGuiSection(qor::player::makeGui(bars, 2));
+    }
+    return withSelfCastSlots(std::move(file));
 }
 
 // What the generated arena "GenArena" is made of: the Dungeon's floors and
@@ -1514,6 +1559,7 @@ ThingDbBuilder things() {
         {"QuickBarTrapTrayUpLit", kTrapTrayUpLit}, {"QuickBarTrapTrayDownLit", kTrapTrayDownLit},
         {"DoorLockSilverSW", kLockSilverSW},       {"DoorLockSilverSE", kLockSilverSE},
         {"DoorLockGoldSW", kLockGoldSW},           {"DoorLockGoldSE", kLockGoldSE},
+        {"SpellbookImp", kSpellbookImp},
     };
     for (const auto& [name, image] : lit)
         b.addNamedImage(name, imageNumber(litImagesAt() + image));

@@ -60,6 +60,33 @@ TEST(World, PredictionStepsOncePerFrameFromItsRunningSums) {
     EXPECT_EQ(growing.find(7), nullptr);
 }
 
+// A running timer counts down from the host's last report as the host's
+// frames go by (30 a second), stops at nothing, and starts afresh from a new
+// report; a stopped one has nothing left.
+TEST(World, ARunningTimerRunsDownFromTheHostsLastReport) {
+    const auto status = [](std::uint32_t running, std::uint32_t ms, std::uint32_t frame) {
+        Bytes m{0xD3};
+        for (const std::uint32_t word : {running, ms, frame})
+            for (int i = 0; i < 4; ++i)
+                m.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+        return m;
+    };
+    const Bytes other{0x42, 0x2A, 0x00, 0xF4, 0xFF}; // any later message of the host
+    World w;
+    apply(w, status(1, 10'000, 100), 100);
+    EXPECT_EQ(w.timerLeft(), 10'000u);
+    apply(w, other, 160); // two seconds on
+    EXPECT_EQ(w.timerLeft(), 8'000u);
+    apply(w, other, 150); // an older frame takes nothing back
+    EXPECT_EQ(w.timerLeft(), 8'000u);
+    apply(w, other, 500);
+    EXPECT_EQ(w.timerLeft(), 0u) << "run out, not wrapped";
+    apply(w, status(1, 5'000, 500), 500);
+    EXPECT_EQ(w.timerLeft(), 5'000u);
+    apply(w, status(0, 5'000, 530), 530);
+    EXPECT_EQ(w.timerLeft(), 0u);
+}
+
 TEST(World, PickAnimationFrame) {
     int calls = 0;
     const auto pick = [&](int lo, int) -> std::uint8_t {

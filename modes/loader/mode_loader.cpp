@@ -31,6 +31,15 @@ bool isFolder(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, ec);
 }
 
+// A content pack shares the mods folder with the game modes: a folder with
+// a "content" folder and no "mode.json" is a pack, which the content
+// packs' own loading takes, and no mode that lacks its description.
+bool isContentPackOnly(const std::filesystem::path& folder) {
+    std::error_code ec;
+    return isFolder(folder / "content") &&
+           !std::filesystem::exists(std::filesystem::symlink_status(folder / "mode.json", ec));
+}
+
 bool sameLetters(std::string_view a, std::string_view b) {
     return a.size() == b.size() && sameId(a, b);
 }
@@ -59,7 +68,7 @@ LoadReport loadMods(const std::filesystem::path& modsFolder, Registry& table) {
             for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
                 if (ec)
                     throw std::filesystem::filesystem_error("listing the mods", modsFolder, ec);
-                if (isFolder(it->path()))
+                if (isFolder(it->path()) && !isContentPackOnly(it->path()))
                     folders.push_back(it->path());
             }
         if (ec)

@@ -42,6 +42,26 @@ std::optional<Scope> PackEditor::scope() const {
     return out;
 }
 
+std::vector<Scope> PackEditor::scopes() const {
+    std::vector<Scope> out;
+    const auto add = [&out](Scope s) {
+        if (std::find(out.begin(), out.end(), s) == out.end())
+            out.push_back(s);
+    };
+    for (const TableEdit& edit : tableEdits)
+        add(edit.scope());
+    for (const ThingEdit& edit : thingEdits)
+        add(thingEditScope(edit));
+    if (!newTypes.empty())
+        add(Scope::structural);
+    if (std::any_of(soundFiles.begin(), soundFiles.end(), [](const SoundFile& s) { return !s.file.empty(); }))
+        add(Scope::clientVisible);
+    if (!stringEdits.empty())
+        add(Scope::serverShownByClients);
+    std::stable_sort(out.begin(), out.end(), [](Scope a, Scope b) { return a != b && widerScope(a, b) == a; });
+    return out;
+}
+
 Scope PackEditor::thingEditScope(const ThingEdit& edit) const {
     if (isNewType(edit.type))
         return Scope::structural;

@@ -135,6 +135,10 @@ public:
     std::size_t changeCount() const;
     // The most demanding scope among the pack's changes; none without changes.
     std::optional<Scope> scope() const;
+    // Every scope the pack's changes have, each once, the most demanding
+    // first: a pack of a server-only edit and a client-visible sound reaches
+    // both the host and the players who install it.
+    std::vector<Scope> scopes() const;
     Scope thingEditScope(const ThingEdit& edit) const;
     // The first edit of that identity, the key compared ignoring ASCII case.
     const TableEdit* findTableEdit(std::uint8_t table, std::string_view qualifier, std::string_view record,

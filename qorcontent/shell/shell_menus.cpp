@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace videotools::gui {
@@ -280,17 +281,33 @@ void Shell::topBar() {
     ImGui::SameLine(0, 20 * s);
     ImGui::TextUnformatted("Reach:");
     ImGui::SameLine();
-    const bool imageEdits = session.imageEditCount() > 0;
-    const auto packReach = workspace->pack.changeCount() > 0 ? workspace->pack.scope() : std::nullopt;
-    if (!imageEdits && !packReach) {
+    // Every reach the changes have, the most demanding first: the widest
+    // alone read "server-only" beside an image only players who install the
+    // pack see.
+    std::vector<content::Scope> reaches =
+        workspace->pack.changeCount() > 0 ? workspace->pack.scopes() : std::vector<content::Scope>{};
+    if (session.imageEditCount() > 0 &&
+        std::find(reaches.begin(), reaches.end(), content::Scope::clientVisible) == reaches.end())
+        reaches.push_back(content::Scope::clientVisible);
+    if (reaches.empty()) {
         ImGui::TextDisabled("no changes");
         return;
     }
-    content::Scope reach = content::Scope::clientVisible;
-    if (packReach && (!imageEdits || scopeRank(*packReach) > scopeRank(reach)))
-        reach = *packReach;
-    ImGui::TextColored(scopeColour(reach), "%s", std::string(content::scopeName(reach)).c_str());
-    hoverTooltip(std::string(content::scopeHelp(reach)).c_str());
+    std::stable_sort(reaches.begin(), reaches.end(),
+                     [](content::Scope a, content::Scope b) { return scopeRank(a) > scopeRank(b); });
+    std::string help;
+    for (const content::Scope reach : reaches)
+        help += (help.empty() ? "" : "\n\n") + std::string(content::scopeName(reach)) + ": " +
+                std::string(content::scopeHelp(reach));
+    for (std::size_t i = 0; i < reaches.size(); ++i) {
+        if (i > 0) {
+            ImGui::SameLine(0, 0);
+            ImGui::TextUnformatted(", ");
+            ImGui::SameLine(0, 0);
+        }
+        ImGui::TextColored(scopeColour(reaches[i]), "%s", std::string(content::scopeName(reaches[i])).c_str());
+        hoverTooltip(help.c_str());
+    }
 }
 
 void Shell::packPicker() {

@@ -34,10 +34,13 @@ void resetSpells(Fight& fight, ServerObject& player, bool grant) {
     if (!grant || god || !(w.flags & world_flag::Quest) || !fight.things)
         return;
     // The quest's first spells of the class (the stock game's Fireball, and
-    // Charm and Lesser Heal, unless a mode gives its own).
+    // Charm and Lesser Heal, unless a mode gives its own), at their first
+    // level and untold: a character file applied on his joining or at a
+    // stage gives him back what he had, and a player told "You learned" on
+    // every such restore, his book opened by it each time, learnt nothing.
     for (const std::int32_t spell : w.questRun.firstSpellsOf(pd.characterClass))
         if (spell >= 1 && spell <= static_cast<std::int32_t>(spellCount))
-            w.seams->player->grantSpell(w, player, static_cast<std::uint32_t>(spell), 1, false, 1);
+            w.seams->player->grantSpell(w, player, static_cast<std::uint32_t>(spell), 0, false, 1);
 }
 
 void resetKnowledge(Fight& fight, ServerObject& player, bool grant) {

@@ -1,6 +1,7 @@
 #include "server/spells/spell_cast.h"
 #include "server/spells/spell_rules.h"
 
+#include "server/creatures/missile_touch.h"
 #include "server/devices/blasts.h"
 #include "server/items/inventory.h"
 #include "server/motion/wall_grid.h"
@@ -221,6 +222,7 @@ struct Cast {
     bool deathRay();
     bool earthquake();
     bool fireball();
+    bool standsInPath(ServerObject& missile, float fromX, float fromY, float toX, float toY) const;
     bool fumble();
     bool lock();
     bool mark();
@@ -328,8 +330,13 @@ Outcome Cast::run() {
         case 41: {
             if (!target)
                 return {};
-            if (target == &caster && target->health >= target->maxHealth)
+            if (target == &caster && target->health >= target->maxHealth) {
+                // A whole caster has nothing to heal: he hears the spell fail
+                // and is told why, where he saw nothing at all happen.
+                if (caster.playerData)
+                    Spells::sendResult(w, caster, spell_result::BadTarget);
                 return {};
+            }
             w.heal(*target, qor::floatToInt32(rule("LesserHealAmount")));
             onSound(*target);
             return {true, false};
@@ -671,6 +678,26 @@ bool Cast::earthquake() {
     return true;
 }
 
+// Whether a unit the missile may touch, other than the one it starts from,
+// reaches the stretch from (fromX, fromY) to (toX, toY).
+bool Cast::standsInPath(ServerObject& missile, float fromX, float fromY, float toX, float toY) const {
+    const float dx = toX - fromX, dy = toY - fromY;
+    const float length2 = dx * dx + dy * dy;
+    const GridBox stretch{std::min(fromX, toX), std::min(fromY, toY), std::max(fromX, toX), std::max(fromY, toY)};
+    bool found = false;
+    w.objectGrid.query(stretch, ObjectGrid::CellList::Box, MONSTER | PLAYER, [&](ServerObject& o) {
+        if (&o == &source || &o == &caster || o.shapeKind != 2 || o.hasFlag(DEAD) || missileCanHit(w, missile, o) == 0)
+            return true;
+        // The nearest point of the stretch to the unit's centre.
+        const float t =
+            length2 > 0 ? std::clamp(((o.x - fromX) * dx + (o.y - fromY) * dy) / length2, 0.0f, 1.0f) : 0.0f;
+        const float px = fromX + dx * t - o.x, py = fromY + dy * t - o.y;
+        found = px * px + py * py <= o.shapeRadius * o.shapeRadius;
+        return !found;
+    });
+    return found;
+}
+
 bool Cast::fireball() {
     static constexpr std::array<std::string_view, 5> types{"Fireball", "StrongFireball", "TitanFireball",
                                                            "TitanFireball", "TitanFireball"};
@@ -694,6 +721,20 @@ bool Cast::fireball() {
     ball->vx = v.x * ball->speed + source.vx;
     ball->vy = v.y * ball->speed + source.vy;
     ball->facing = source.facing;
+    // The ball is made two radii ahead of the caster, and its flight looks
+    // for what it touches only from there on: a creature against him, or
+    // one he presses on at, stands where the ball is made or before it and
+    // would be flown through. Such a ball starts at his edge instead, so
+    // that its first step meets the creature.
+    const float edgeX = source.x + v.x * source.shapeRadius, edgeY = source.y + v.y * source.shapeRadius;
+    if (standsInPath(*ball, edgeX, edgeY, sx, sy)) {
+        sx = edgeX;
+        sy = edgeY;
+        ball->x = ball->newX = ball->frameStartX = sx;
+        ball->y = ball->newY = ball->frameStartY = sy;
+        if (w.objectGrid.isLinked(*ball))
+            w.moveObject(*ball, nullptr, sx, sy);
+    }
     ball->prevX = sx;
     ball->prevY = sy;
     castSound(source);

@@ -325,7 +325,7 @@ int charmFrame(Fight& fight, DurationSpell& r) {
         creature->resendMask = -1;
     }
     if (caster->playerData) {
-        orderCreatures(fight, *caster, creature, caster->playerData->creatureOrder);
+        orderCreatures(fight, *caster, creature, caster->playerData->creatureCommand);
         creature->subclasses |= monster_subclass::MONITOR | monster_subclass::MIGRATE;
         w.acquireCreature(*caster, *creature);
         if (quest)

@@ -218,7 +218,7 @@ void orderCreatures(Fight& fight, ServerObject& player, ServerObject* creature, 
     }
     World& w = fight.world;
     if (player.playerData && order >= creature_order::Guard && order <= creature_order::Hunt) {
-        player.playerData->creatureOrder = static_cast<std::uint8_t>(order);
+        player.playerData->creatureCommand = static_cast<std::uint8_t>(order);
         w.queueMessage({0xED, static_cast<std::uint8_t>(order)}, 1, player.id);
     }
     std::vector<ServerObject*> summoned;
@@ -264,7 +264,7 @@ ServerObject* summonCreature(Fight& fight, std::string_view typeName, ServerObje
         c->monsterData->initialAction = ai::ACTION_INVALID;
         return c;
     }
-    orderCreatures(fight, *owner, c, owner->playerData->creatureOrder);
+    orderCreatures(fight, *owner, c, owner->playerData->creatureCommand);
     c->monsterData->initialAction = ai::ACTION_INVALID;
     w.acquireCreature(*owner, *c);
     c->subclasses |= monster_subclass::MONITOR;

@@ -78,6 +78,9 @@ struct PlayerData {
     std::uint32_t cursorTarget = 0;
     std::uint32_t hostObjectId = 0; // translated at a map change
     std::uint32_t inputLock = 0;    // bits 0, 1 input not handled; 0x20 out of play
+    // The last order given to all its creatures, which a creature he
+    // summons or charms takes on arrival: escort until he gives another (a
+    // banish here would send each away the moment it comes).
     std::uint8_t creatureCommand = 4;
     std::array<std::uint8_t, 41> guideEntries{};
     std::array<std::int32_t, 2> mapChangeMarks{-1, -1};
@@ -152,7 +155,6 @@ struct PlayerData {
     std::uint8_t fromCharacterFile = 0;
     // Bit 0x4: the player's chat is not relayed.
     std::uint32_t statusBits = 0;
-    std::uint8_t creatureOrder = 0; // the last order given to all its creatures
     std::array<std::uint8_t, 3> reservedE{};
     std::array<std::uint8_t, 137> spellLevels{};
     std::uint8_t allClasses = 0;

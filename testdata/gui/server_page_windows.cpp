@@ -29,8 +29,15 @@ void scrolledList(WindowDesc& root, std::uint32_t list, std::uint32_t slider, st
 WindowDesc switchesPage() {
     WindowDesc root = subPage(10300);
     int y = 10;
-    for (const std::uint32_t id : {10301u, 10302u, 10304u, 10305u, 10306u}) {
-        auto box = wnd::check(id, 10, y, 200, 16, "general.wnd:Switch");
+    // Each box says what it switches: an "On" beside every one read as on
+    // beside an empty box.
+    const std::pair<std::uint32_t, const char*> switches[] = {{10301u, "general.wnd:Elimination"},
+                                                              {10302u, "general.wnd:SendMotd"},
+                                                              {10304u, "general.wnd:MapCycle"},
+                                                              {10305u, "general.wnd:ItemRespawn"},
+                                                              {10306u, "general.wnd:CamperAlarm"}};
+    for (const auto& [id, label] : switches) {
+        auto box = wnd::check(id, 10, y, 200, 16, label);
         box.tooltip = "general.wnd:SwitchTT";
         root.children.push_back(box);
         y += 20;

@@ -71,11 +71,17 @@ TEST(LoadMods, EachRefusalHasItsLineAndLosesNothingElse) {
     writeMod(mods, "m_server", manifest("srv", ", \"server\": \"s/x.luau\""));
     writeMod(mods, "n_exact", manifest("exact") + std::string(1048576 - manifest("exact").size(), ' '));
     mods.write("loose.json", std::string_view("{}"));
+    // A plain content pack is no mode and no trouble; a pack that is a mode
+    // too is read as one.
+    mods.write("o_pack/content/pack.txt", std::string_view("Wolves\n"));
+    writeMod(mods, "p_packmode", manifest("packmode"));
+    mods.write("p_packmode/content/pack.txt", std::string_view("Both\n"));
     const LoadReport r = loadMods(mods.path(), table);
     EXPECT_EQ(lines(r), (std::vector<std::string>{
                             "mods: ok loaded",
                             "mods: uione loaded",
                             "mods: exact loaded",
+                            "mods: packmode loaded",
                             "mods: b_json: mode.json: unexpected 'o' (line 3)",
                             "mods: c_noserver: no server/main.luau",
                             "mods: d_nojson: no mode.json",
@@ -100,7 +106,7 @@ TEST(LoadMods, EachRefusalHasItsLineAndLosesNothingElse) {
     std::vector<std::string> ids;
     for (const ModeEntry* e : table.list())
         ids.push_back(e->id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"ok", "delve", "exact", "uione"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"ok", "delve", "exact", "packmode", "uione"}));
 }
 
 TEST(LoadMods, SixtyFiveFoldersLeaveTheLastOutFirst) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -250,6 +252,32 @@ TEST(PackEditor, ScopeOfThePackIsItsMostDemandingChange) {
     EXPECT_EQ(e.tableEdits[0].scope(), scopeOfReadBy(health->readBy));
     EXPECT_EQ(e.scope(), widerScope(Scope::serverOnly, scopeOfReadBy(health->readBy)));
     EXPECT_EQ((TableEdit{1, "", "Ogre", "NO_SUCH", 0, "5"}.scope()), Scope::serverOnly);
+}
+
+// Every reach the pack's changes have is there, each once, the most
+// demanding first: the widest alone hid a client-visible change beside a
+// server-only one.
+TEST(PackEditor, ScopesOfThePackAreEveryReachItsChangesHave) {
+    PackEditor e;
+    EXPECT_TRUE(e.scopes().empty());
+    e.thingEdits.push_back({"Barrel", "NOT_A_KEY", "1"}); // server-only
+    EXPECT_EQ(e.scopes(), (std::vector<Scope>{Scope::serverOnly}));
+    e.setSoundFile(0, "Swing", "/x/swing.wav");
+    e.setSoundFile(0, "Bang", "/x/bang.wav");
+    const std::vector<Scope> two = e.scopes();
+    ASSERT_EQ(two.size(), 2u) << "the WAVs once, beside the edit";
+    EXPECT_NE(std::find(two.begin(), two.end(), Scope::clientVisible), two.end());
+    EXPECT_NE(std::find(two.begin(), two.end(), Scope::serverOnly), two.end());
+    EXPECT_EQ(widerScope(two[0], two[1]), two[0]);
+    e.setSoundFile(1, "Intro", {}); // a removal mark reaches no one
+    e.takeAwayLabel("GUI:Ok");
+    e.newTypes.push_back({"BigOgre", "Ogre"});
+    const std::vector<Scope> all = e.scopes();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all.front(), Scope::structural);
+    EXPECT_EQ(all.front(), *e.scope()) << "the first is the pack's scope";
+    for (std::size_t i = 1; i < all.size(); ++i)
+        EXPECT_EQ(widerScope(all[i - 1], all[i]), all[i - 1]) << "widest first";
 }
 
 TEST(PackEditor, ResetClosesThePackAndKeepsTheStockData) {

@@ -40,8 +40,9 @@ void listBoxRelease(Window& list, Window* hit, int py);
 std::int64_t listRowHeight(const Window& list);
 void drawListBox(WindowSet& set, Window& list, Painter& painter);
 
-// Keys and typed text of the focused window.
-bool entryFieldKey(Window& field, SDL_Keycode key, bool repeat);
+// Keys and typed text of the focused window. Ctrl+A selects the whole
+// text: what is typed next replaces it, and Backspace or Delete clears it.
+bool entryFieldKey(Window& field, SDL_Keycode key, bool repeat, SDL_Keymod mod = SDL_KMOD_NONE);
 void entryFieldText(Window& field, std::string_view utf8);
 // Replaces the field's text: UTF-8 cut to its maximum length in UTF-16
 // units, never inside a character.

@@ -21,7 +21,20 @@ bool pairAt(std::u16string_view text, std::size_t at) {
 
 } // namespace
 
-bool entryFieldKey(Window& field, SDL_Keycode key, bool repeat) {
+bool entryFieldKey(Window& field, SDL_Keycode key, bool repeat, SDL_Keymod mod) {
+    const bool ctrl = (mod & SDL_KMOD_CTRL) != 0 && (mod & (SDL_KMOD_ALT | SDL_KMOD_GUI)) == 0;
+    if (ctrl && key == SDLK_A) {
+        field.entryAllSelected = !field.entryText.empty();
+        return true;
+    }
+    if (field.entryAllSelected && (key == SDLK_BACKSPACE || key == SDLK_DELETE)) {
+        field.entryText.clear();
+        field.entryAllSelected = false;
+        return true;
+    }
+    // A key that moves about the text leaves the whole of it unselected.
+    if (key == SDLK_LEFT || key == SDLK_RIGHT || key == SDLK_HOME || key == SDLK_END || key == SDLK_ESCAPE)
+        field.entryAllSelected = false;
     if (key == SDLK_BACKSPACE) {
         std::u16string& text = field.entryText;
         if (!text.empty()) {
@@ -43,6 +56,10 @@ bool entryFieldKey(Window& field, SDL_Keycode key, bool repeat) {
 void entryFieldText(Window& field, std::string_view utf8) {
     const std::u16string typed = qor::strings::toUtf16(utf8);
     std::u16string& text = field.entryText;
+    if (field.entryAllSelected && !typed.empty()) {
+        text.clear();
+        field.entryAllSelected = false;
+    }
     for (std::size_t i = 0; i < typed.size(); ++i) {
         if (pairAt(typed, i)) {
             // Added whole or not at all.
@@ -65,6 +82,7 @@ void setEntryText(Window& field, std::string_view utf8) {
         units.resize(keep);
     }
     field.entryText = std::move(units);
+    field.entryAllSelected = false;
 }
 
 void drawEntryField(WindowSet& set, Window& field, Painter& painter) {
@@ -106,8 +124,12 @@ void drawEntryField(WindowSet& set, Window& field, Painter& painter) {
             tw = painter.textWidth(utf8, field.largeFont);
         }
     }
+    const bool focused = set.focus == &field;
+    // The selected text stands on the field's hilite colour.
+    if (focused && field.entryAllSelected && !shown.empty())
+        painter.fill(fx + 4, ty, tw + 2, look.lineHeight, field.hiliteColor);
     painter.text(utf8, fx + 5, ty, field.largeFont, look.textColour, 0);
-    if (set.focus == &field && (SDL_GetTicks() / 267) % 2 == 0)
+    if (focused && (SDL_GetTicks() / 267) % 2 == 0)
         painter.fill(fx + 5 + tw, ty, 2, look.lineHeight, field.textColor);
 }
 

@@ -61,7 +61,7 @@ bool WindowSet::handleEvent(const SDL_Event& event, int outputWidth, int outputH
     switch (event.type) {
         case SDL_EVENT_KEY_DOWN:
             if (focus && focus->enabled())
-                return entryFieldKey(*focus, event.key.key, event.key.repeat);
+                return entryFieldKey(*focus, event.key.key, event.key.repeat, event.key.mod);
             return false;
         case SDL_EVENT_TEXT_INPUT:
             if (focus && focus->enabled() && event.text.text) {

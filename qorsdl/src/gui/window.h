@@ -117,6 +117,7 @@ public:
     std::int32_t knobSize = 10;
     std::int32_t progress = 0;
     std::u16string entryText;
+    bool entryAllSelected = false; // the whole entry text, as Ctrl+A selects it
     std::uint64_t maxLength = 256;
     std::uint32_t userData = 0;
     bool dropDown = false;

@@ -333,10 +333,14 @@ RankLayout RankScreen::layout(const qor::client::World& world, std::uint16_t loc
     }
     if (!(flags & (kQuest | kChat)))
         line(formatWithStrings(text("guirank.c:LessonLimit"), {std::to_string(world.eliminationLimit)}), 4, 70);
-    if (world.timerRunning)
-        line(formatWithStrings(text("guirank.c:TimeRemaining"), {std::to_string(world.timerValue / 60000),
-                                                                 std::to_string(world.timerValue % 60000 / 1000)}),
+    if (world.timerRunning) {
+        // The time left now: the exit countdown's seconds run down for the
+        // players still on the map, not stand at what the host said first.
+        const std::uint32_t left = world.timerLeft();
+        line(formatWithStrings(text("guirank.c:TimeRemaining"),
+                               {std::to_string(left / 60000), std::to_string(left % 60000 / 1000)}),
              6, 80);
+    }
     return out;
 }
 

@@ -189,6 +189,50 @@ TEST_F(FixtureQuestPlayTest, AHostAndAGuestGoThroughEveryStagesWayOnRoundToTheFi
 namespace qor::server::test {
 namespace {
 
+// The first player through a stage's way on starts the countdown for the
+// other: the other's client holds a running timer whose seconds run down as
+// the host's frames go by, and the rank window that shows them opens.
+TEST_F(FixtureQuestPlayTest, TheExitCountdownsSecondsRunDownForThePlayerLeftBehind) {
+    const auto [hosting, guest] = beginWith(Party{0, 1, "QuestWizard.plr"});
+    ASSERT_FALSE(HasFatalFailure());
+    TestClient& a = *hosting;
+    TestClient& b = *guest;
+    arrive(a);
+    arrive(b);
+    turns(45);
+    ServerObject* exit = questExit();
+    ASSERT_NE(exit, nullptr);
+    w().teleportObject(*unitOf(a), w().frame, exit->x, exit->y);
+    turns(3);
+    ASSERT_EQ(w().timerState, 1) << "the countdown runs";
+    const auto rankWindowOpened = [&] {
+        for (const Bytes& m : b.messagesWithCode(0xF0))
+            if (m.size() >= 2 && m[1] == 0x14)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(rankWindowOpened()) << "the player left behind sees the countdown";
+    // His client's world, told the timer's reports at the host frames they
+    // came and then the host's frame now, as his client's messages tell it.
+    const auto leftNow = [&] {
+        qor::client::World seen(&things);
+        for (const Bytes& m : b.messagesWithCode(0xD3))
+            if (m.size() >= 13)
+                seen.apply(m.data(), m.size(),
+                           static_cast<std::uint32_t>(m[9] | m[10] << 8 | m[11] << 16 | m[12] << 24));
+        const Bytes later{0x42, 0xFF, 0xFF, 0x00, 0x00}; // any message at the host's frame now
+        seen.apply(later.data(), later.size(), w().frame);
+        EXPECT_TRUE(seen.timerRunning);
+        return seen.timerLeft();
+    };
+    const std::uint32_t first = leftNow();
+    EXPECT_GT(first, 2000u);
+    turns(60);
+    const std::uint32_t later = leftNow();
+    EXPECT_LT(later, first) << "its seconds run down";
+    EXPECT_NEAR(static_cast<double>(first) - later, 2000.0, 100.0) << "two seconds in sixty frames";
+}
+
 // A guest joining a quest begun comes in with the whole health and mana the
 // quest gives his class (three times a class's health, and a wizard's and a
 // conjurer's mana), as the player hosting it does: not with a third of them.
@@ -342,6 +386,96 @@ TEST_F(QuestGuestTest, TheFixturesQuestConjurerIsLetInAndKeptByEveryHost) {
         EXPECT_EQ(pd.spellLevels[9], 1) << "Charm";
         EXPECT_EQ(pd.spellLevels[41], 1) << "Lesser Heal";
         EXPECT_NE(pd.guideEntries[32], 0) << "the Wolf met";
+        // Coming in with what he knew, he learns nothing: no line tells him
+        // he did, and no award opens his book.
+        for (const Bytes& m : b.messagesWithCode(0x6F))
+            EXPECT_FALSE(m.size() >= 4 && (m[3] & 1)) << "an announced award of spell " << int(m[1]);
+        for (const Bytes& m : b.messagesWithCode(0xF0))
+            EXPECT_FALSE(m.size() >= 3 && m[1] == 0x1E) << "a \"learned\" notice of spell " << int(m[2]);
+    }
+}
+
+// The fixture's quest conjurer, as host and as guest, summons what his beast
+// guide lists: each summons on his bar, pressed as his client asks for a
+// spell aimed at open floor, brings that creature to his side, his own.
+// The summoning his file brings also teaches the summons of his guide's
+// creatures, as his client is told.
+TEST_F(QuestGuestTest, TheQuestConjurerSummonsTheCreaturesHisGuideLists) {
+    for (const bool asHost : {true, false}) {
+        SCOPED_TRACE(asHost ? "the conjurer hosts" : "the conjurer is a guest");
+        hostWithLog();
+        TestClient* conjurer = nullptr;
+        if (asHost) {
+            host->options.characterFile = folder / "game" / "QuestConjurer.plr";
+            TestClient& a = join(u"Hosty", 2);
+            host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+            arrive(a);
+            host->runCommand("execrul OTQuest.rul", 0);
+            ASSERT_TRUE(waitForMapChange("So_Druid.map", 60));
+            arrive(a);
+            turns(10);
+            conjurer = &a;
+        } else {
+            beginTheQuest(1);
+            ASSERT_FALSE(HasFatalFailure());
+            conjurer = &guestComesIn(2, "QuestConjurer.plr");
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        turns(45);
+        ServerObject* unit = unitOf(*conjurer);
+        ASSERT_NE(unit, nullptr);
+        ASSERT_EQ(unit->playerData->characterClass, 2);
+        EXPECT_EQ(unit->playerData->spellLevels[134], 1) << "the summoning";
+        std::set<std::uint32_t> told;
+        for (const Bytes& m : conjurer->messagesWithCode(0x6F))
+            if (m.size() >= 3 && m[2] != 0)
+                told.insert(m[1]);
+        EXPECT_TRUE(told.count(134)) << "his client is told of the summoning";
+        // His client's book then holds the summons of his guide's creatures:
+        // their pictures have a spell to drag to the bar.
+        {
+            const qor::client::World replica = replicaOf(things, *conjurer);
+            const auto known = [&](std::uint8_t spell) {
+                const auto it = replica.spellLevels.find(spell);
+                return it != replica.spellLevels.end() && it->second != 0;
+            };
+            EXPECT_TRUE(known(134));
+            EXPECT_TRUE(known(87)) << "the Imp's summons";
+            EXPECT_TRUE(known(106)) << "the Wolf's summons";
+        }
+        struct Summons {
+            std::uint32_t spell;
+            const char* creature;
+        };
+        for (const Summons& s : {Summons{87, "Imp"}, Summons{106, "Wolf"}}) {
+            SCOPED_TRACE(s.creature);
+            unit = unitOf(*conjurer);
+            ASSERT_NE(unit, nullptr);
+            ASSERT_NE(unit->playerData->spellLevels[s.spell], 0) << "the summons is in his book";
+            PlayerData& pd = *unit->playerData;
+            pd.mana = pd.maxMana;
+            unit->health = unit->maxHealth;
+            pd.cursorX = unit->x + 30;
+            pd.cursorY = unit->y + 30;
+            pd.cursorTarget = 0;
+            Bytes ask{0x79};
+            qor::appendU32(ask, s.spell);
+            for (int i = 0; i < 4; ++i)
+                qor::appendU32(ask, 0);
+            ask.push_back(0);
+            conjurer->send(ask);
+            const ServerObject* summoned = nullptr;
+            for (int i = 0; i < 200 && !summoned; ++i) {
+                turn();
+                for (const auto& [id, o] : w().objects)
+                    if (!o.deleted && !o.destroyed() && o.ownerId == unit->id && o.monsterData &&
+                        (o.monsterData->status & monster_status::SUMMONED) && o.typeAtom &&
+                        o.typeAtom->view() == s.creature)
+                        summoned = &o;
+            }
+            ASSERT_NE(summoned, nullptr) << "the " << s.creature << " came to him";
+            EXPECT_LT(std::hypot(summoned->x - unit->x, summoned->y - unit->y), 120.0f) << "at his side";
+        }
     }
 }
 
@@ -429,9 +563,11 @@ TEST_F(QuestGuestTest, AQuestHostBeginsItWithHisOwnCharactersSpells) {
         std::uint8_t playerClass;
         const char* file;
         std::vector<std::uint32_t> spells;
-        std::uint32_t beast; // a field-guide entry his file holds
+        std::uint32_t beast;                    // a field-guide entry his file holds
+        std::vector<std::uint32_t> firstSpells; // his class's, which a quest begins with
     };
-    for (const Row& r : {Row{1, "QuestWizard.plr", {4, 24, 27}, 13}, Row{2, "QuestConjurer.plr", {9, 41}, 13}}) {
+    for (const Row& r :
+         {Row{1, "QuestWizard.plr", {4, 24, 27}, 13, {27}}, Row{2, "QuestConjurer.plr", {9, 41}, 13, {9, 41}}}) {
         SCOPED_TRACE(r.file);
         hostWithLog();
         host->options.characterFile = folder / "game" / r.file;
@@ -450,6 +586,21 @@ TEST_F(QuestGuestTest, AQuestHostBeginsItWithHisOwnCharactersSpells) {
             EXPECT_EQ(pd.spellLevels[spell], 1) << "spell " << spell;
         EXPECT_NE(pd.guideEntries[r.beast], 0);
         EXPECT_TRUE(anyHas(log, "quest: Hosty begins it with his own character")) << testing::PrintToString(log);
+        // He is told of each of his class's first spells once, at the
+        // quest's start: his own character given back to him after it is
+        // no lesson (it told him twice, and opened his book).
+        for (const std::uint32_t spell : r.firstSpells) {
+            SCOPED_TRACE(testing::Message() << "first spell " << spell);
+            int notices = 0, announced = 0;
+            for (const Bytes& m : a.messages()) {
+                if (m.size() >= 3 && m[0] == 0xF0 && m[1] == 0x1E && m[2] == spell)
+                    ++notices;
+                if (m.size() >= 4 && m[0] == 0x6F && m[1] == spell && (m[3] & 1))
+                    ++announced;
+            }
+            EXPECT_EQ(notices, 1) << "\"You learned\" lines";
+            EXPECT_EQ(announced, 1) << "awards his book announces";
+        }
     }
 }
 
@@ -688,6 +839,63 @@ TEST_F(FixtureQuestPlayTest, AStagesCreatureComesAtAPlayerItSeesOrWhoStrikesItAn
         }
         if (HasFailure())
             return;
+    }
+}
+
+// A Fireball at the first stage's Wolf or Zombie biting the wizard bursts
+// on it: the creature comes at him by itself, he turns to it as his client
+// turns him to the thing under the pointer, and his ask names it.
+TEST_F(FixtureQuestPlayTest, AFireballAtAStagesCreatureBitingTheWizardBurstsOnIt) {
+    hostTheQuest();
+    TestClient& a = beginTheQuest(1);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::uint32_t> creatures;
+    for (const auto& [id, o] : w().objects)
+        if (!o.deleted && !o.destroyed() && o.monsterData && o.hasClass(object_class::MONSTER))
+            creatures.push_back(o.id);
+    ASSERT_EQ(creatures.size(), 2u) << "the first stage's Wolf and Zombie";
+    for (std::uint32_t id : creatures) {
+        ServerObject* c = w().objectById(id);
+        ServerObject* u = unitOf(a);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(u, nullptr);
+        SCOPED_TRACE(c->typeAtom ? std::string(c->typeAtom->view()) : std::string("?"));
+        const DirectionVector f = directionVector(static_cast<std::uint8_t>(c->facing));
+        w().teleportObject(*u, w().frame, c->x + f.x * 60, c->y + f.y * 60);
+        u->playerData->spellLevels[27] = 1;
+        u->health = u->maxHealth;
+        bool biting = false;
+        for (int i = 0; i < 300 && !biting; ++i) {
+            turn();
+            u = unitOf(a);
+            ASSERT_NE(u, nullptr);
+            biting = u->health < u->maxHealth;
+        }
+        ASSERT_TRUE(biting) << "it came up to him and bit him";
+        u->health = u->maxHealth;
+        const std::uint16_t before = c->health;
+        u->facing =
+            static_cast<std::uint16_t>(std::lround(std::atan2(c->y - u->y, c->x - u->x) * 128 / 3.14159265f) & 0xFF);
+        u->playerData->mana = u->playerData->maxMana;
+        u->playerData->cursorX = c->x;
+        u->playerData->cursorY = c->y - 20;
+        u->playerData->cursorTarget = c->id;
+        Bytes ask{0x79};
+        qor::appendU32(ask, 27);
+        for (int i = 0; i < 4; ++i)
+            qor::appendU32(ask, 0);
+        ask.push_back(0);
+        a.send(ask);
+        bool hit = false;
+        for (int i = 0; i < 150 && !hit; ++i) {
+            turn();
+            if (ServerObject* me = unitOf(a))
+                me->health = me->maxHealth;
+            hit = c->health < before || c->hasFlag(object_flag::DEAD) || c->deleted;
+        }
+        EXPECT_TRUE(hit) << "the ball burst on it";
+        w().deleteObject(*c);
+        turn();
     }
 }
 

@@ -142,6 +142,87 @@ TEST_F(FixtureWizardSpellsTest, AFireballHitsAWolfBesideTheCasterAndAFewStepsOff
     }
 }
 
+// Lesser Heal on a whole wizard heals nothing and costs nothing, and he is
+// told why ("not a target for this spell") and hears it fail; hurt, the
+// same ask heals him and tells him nothing of the kind.
+TEST_F(FixtureWizardSpellsTest, LesserHealOnAWholeWizardTellsHimWhyItDidNothing) {
+    ServerObject& unit = wizard();
+    const auto toldBadTarget = [&] {
+        int n = 0;
+        for (const Bytes& m : merlin->messagesWithCode(0xA9))
+            if (m.size() >= 6 && m[1] == 0 && m[2] == 8 && m[3] == 0 && m[4] == 0 && m[5] == 0)
+                ++n;
+        return n;
+    };
+    for (const bool hurt : {false, true}) {
+        SCOPED_TRACE(hurt ? "hurt" : "whole");
+        const int before = toldBadTarget();
+        unit.health = hurt ? static_cast<std::uint16_t>(unit.maxHealth / 2) : unit.maxHealth;
+        cast(kLesserHeal, unit.x, unit.y, true);
+        const std::uint16_t mana = unit.playerData->mana;
+        turns(60);
+        EXPECT_EQ(toldBadTarget() - before, hurt ? 0 : 1);
+        if (!hurt) {
+            EXPECT_EQ(unit.health, unit.maxHealth);
+            EXPECT_GE(unit.playerData->mana, mana) << "his mana given back";
+        } else {
+            EXPECT_GT(unit.health, unit.maxHealth / 2);
+        }
+    }
+}
+
+// A Fireball cast at a wolf biting the wizard bursts on it, the wolf
+// against him east, north or south-west of him, as he faces it, whether he
+// stands or presses on at it, walking or running.
+TEST_F(FixtureWizardSpellsTest, AFireballAtACreatureBitingTheWizardBurstsOnIt) {
+    ServerObject& unit = wizard();
+    spotX = unit.x - 130;
+    spotY = unit.y - 40;
+    struct Row {
+        const char* creature;
+        float dx, dy;
+        int pressing; // 0 stands, 1 walks, 2 runs at it
+    };
+    for (const Row& r : {Row{"Wolf", 1, 0, 0}, Row{"Wolf", 0, -1, 0}, Row{"Wolf", -0.7f, 0.7f, 0}, Row{"Wolf", 1, 0, 1},
+                         Row{"Wolf", 1, 0, 2}}) {
+        SCOPED_TRACE(testing::Message() << r.creature << " at " << r.dx << ", " << r.dy << " pressing " << r.pressing);
+        ServerObject* biter = find(r.creature);
+        ASSERT_NE(biter, nullptr);
+        host->world().placeObject(unit, host->world().frame, spotX, spotY);
+        const float gap = biter->shapeRadius + unit.shapeRadius;
+        host->world().placeObject(*biter, host->world().frame, spotX + gap * r.dx, spotY + gap * r.dy);
+        unit.facing = static_cast<std::uint16_t>(std::lround(std::atan2(r.dy, r.dx) * 128 / 3.14159265f) & 0xFF);
+        // Its bites never fell him: he lives through every row.
+        const auto bitten = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                unit.health = unit.maxHealth;
+                turn();
+            }
+        };
+        bitten(10);
+        ASSERT_FALSE(unit.hasFlag(object_flag::DEAD));
+        // Against him again, however the bites shoved them about.
+        host->world().placeObject(unit, host->world().frame, spotX, spotY);
+        host->world().placeObject(*biter, host->world().frame, spotX + gap * r.dx, spotY + gap * r.dy);
+        unit.health = unit.maxHealth;
+        biter->health = 30;
+        // Walking, the pointer is on the wolf; running, it is far beyond.
+        const float reach = r.pressing == 2 ? 200.0f : 0.0f;
+        cast(kFireball, biter->x + reach * r.dx, biter->y + reach * r.dy);
+        bool hit = false;
+        for (int i = 0; i < 150 && !hit; ++i) {
+            if (r.pressing != 0)
+                unit.playerData->inputs = {{1, unit.facing, 1}, {2, 1, 1}};
+            unit.health = unit.maxHealth;
+            turn();
+            hit = biter->health < 30 || biter->hasFlag(object_flag::DEAD);
+        }
+        EXPECT_TRUE(hit) << "the ball never burst on it";
+        unit.playerData->inputs.clear();
+        bitten(30);
+    }
+}
+
 // A fireball flies on across a screen within its life of 40 frames.
 TEST_F(FixtureWizardSpellsTest, AFireballCrossesAScreenWithinItsLife) {
     ServerObject& unit = wizard();

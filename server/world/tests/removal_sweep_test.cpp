@@ -182,11 +182,11 @@ TEST(CreatureControl, EscortToAllIsStoredAndReported) {
     p->playerData.make();
     w.clientMessages.clear();
     orderCreatures(fight, *p, nullptr, creature_order::Escort);
-    EXPECT_EQ(p->playerData->creatureOrder, 4);
+    EXPECT_EQ(p->playerData->creatureCommand, 4);
     ASSERT_EQ(w.clientMessages.size(), 1u);
     EXPECT_EQ(w.clientMessages[0].bytes, (std::vector<std::uint8_t>{0xED, 4}));
     orderCreatures(fight, *p, nullptr, creature_order::Idle);
-    EXPECT_EQ(p->playerData->creatureOrder, 4);
+    EXPECT_EQ(p->playerData->creatureCommand, 4);
     EXPECT_EQ(w.clientMessages.size(), 1u);
 }
 

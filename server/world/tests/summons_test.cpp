@@ -87,7 +87,6 @@ protected:
         d.mana = 100;
         d.maxMana = 200;
         d.spellLevels.fill(3);
-        d.creatureOrder = 4;
         p.health = p.maxHealth = 100;
         return p;
     }

@@ -184,6 +184,61 @@ TEST(Routing, EntryFieldsTakeKeysAndText) {
     EXPECT_EQ(set.focus, wide);
 }
 
+// Ctrl+A takes the whole of an entry's text: a typed character replaces
+// it, Backspace and Delete clear it, a key that moves about leaves it be.
+TEST(Routing, CtrlASelectsAnEntrysWholeTextForTheNextKeys) {
+    const auto chord = [](SDL_Keycode code, SDL_Keymod mod) {
+        SDL_Event e = key(code);
+        e.key.mod = mod;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> then;
+        std::u16string left;
+    };
+    const std::vector<Case> cases = {
+        {"a letter typed", {typed("Z")}, u"Z"},
+        {"Backspace", {key(SDLK_BACKSPACE)}, u""},
+        {"Delete", {key(SDLK_DELETE)}, u""},
+        {"Left, then a letter", {key(SDLK_LEFT), typed("q")}, u"Merlinq"},
+        {"Backspace twice", {key(SDLK_BACKSPACE), key(SDLK_BACKSPACE)}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowSet set{Resources{}};
+        Recorder recorder;
+        WindowDesc root = desc(1, kUser, 0, 0, 640, 480);
+        root.children.push_back(desc(2, kEntryField, 0, 0, 200, 20));
+        Window* field = set.create(root, recorder.handler())->find(2);
+        click(set, 5, 5);
+        ASSERT_EQ(set.focus, field);
+        set.handleEvent(typed("Merlin"), 640, 480);
+        EXPECT_TRUE(set.handleEvent(chord(SDLK_A, SDL_KMOD_LCTRL), 640, 480));
+        EXPECT_TRUE(field->entryAllSelected);
+        for (const SDL_Event& e : c.then)
+            set.handleEvent(e, 640, 480);
+        EXPECT_EQ(field->entryText, c.left);
+        EXPECT_FALSE(field->entryAllSelected);
+    }
+    // Not with Alt held too, nor on an empty field; a new text unselects.
+    WindowSet set{Resources{}};
+    Recorder recorder;
+    WindowDesc root = desc(1, kUser, 0, 0, 640, 480);
+    root.children.push_back(desc(2, kEntryField, 0, 0, 200, 20));
+    Window* field = set.create(root, recorder.handler())->find(2);
+    click(set, 5, 5);
+    set.handleEvent(chord(SDLK_A, SDL_KMOD_LCTRL), 640, 480);
+    EXPECT_FALSE(field->entryAllSelected) << "nothing to select";
+    set.handleEvent(typed("ab"), 640, 480);
+    set.handleEvent(chord(SDLK_A, static_cast<SDL_Keymod>(SDL_KMOD_LCTRL | SDL_KMOD_LALT)), 640, 480);
+    EXPECT_FALSE(field->entryAllSelected);
+    set.handleEvent(chord(SDLK_A, SDL_KMOD_RCTRL), 640, 480);
+    EXPECT_TRUE(field->entryAllSelected);
+    setEntryText(*field, "new");
+    EXPECT_FALSE(field->entryAllSelected);
+}
+
 TEST(Routing, HitTestingLayersModalAndNoInput) {
     WindowSet set{Resources{}};
     Recorder recorder;
