@@ -185,20 +185,14 @@ std::uint8_t minimapGroupAt(const MapDocument& doc, Cell cell) {
     return PolygonCorners(doc).groupAt(cell);
 }
 
-namespace {
-
-// A standing wall that is changed (re-faced, its properties set, painted
-// over) gives up every secret, breakable and window entry of its cell, and
-// its state carries the first of each. The others of each list it still
-// joins go with it, after the first and in their order, where a change
-// would otherwise drop them.
-void keepFurtherEntries(const MapDocument& doc, WallChange& change) {
-    const Cell cell = change.cell;
-    const auto at = [&](const auto& e) { return e.x == cell.x && e.y == cell.y; };
+void carryFurtherEntries(const MapDocument& doc, Cell from, WallChange& change) {
+    const auto at = [&](const auto& e) { return e.x == from.x && e.y == from.y; };
     const auto further = [&](const auto& list) {
         const auto n = std::count_if(list.begin(), list.end(), at);
         return std::vector<std::int32_t>(n > 1 ? static_cast<std::size_t>(n - 1) : 0, -1);
     };
+    if (!change.state)
+        return;
     if (change.state->hasSecret) {
         bool first = true;
         for (const map::SecretWall& s : doc.secretWalls.walls)
@@ -214,16 +208,17 @@ void keepFurtherEntries(const MapDocument& doc, WallChange& change) {
         change.moreWindows = further(doc.windowWalls.walls);
 }
 
-} // namespace
-
 Edit wallEdit(const MapDocument& doc, const WallTargets& targets, std::string label) {
     WallsOp op;
     for (const auto& [cell, target] : targets) {
         if (sameWall(target, doc.wallAt(cell)))
             continue;
+        // A standing wall that is changed (re-faced, its properties set,
+        // painted over) gives up every entry of its cell; those past the
+        // first of each list it still joins go with it.
         WallChange change{cell, target, -1, -1, -1};
         if (target && doc.walls.contains(cell))
-            keepFurtherEntries(doc, change);
+            carryFurtherEntries(doc, cell, change);
         op.changes.push_back(std::move(change));
     }
     Edit edit;
