@@ -185,12 +185,41 @@ std::uint8_t minimapGroupAt(const MapDocument& doc, Cell cell) {
     return PolygonCorners(doc).groupAt(cell);
 }
 
+void carryFurtherEntries(const MapDocument& doc, Cell from, WallChange& change) {
+    const auto at = [&](const auto& e) { return e.x == from.x && e.y == from.y; };
+    const auto further = [&](const auto& list) {
+        const auto n = std::count_if(list.begin(), list.end(), at);
+        return std::vector<std::int32_t>(n > 1 ? static_cast<std::size_t>(n - 1) : 0, -1);
+    };
+    if (!change.state)
+        return;
+    if (change.state->hasSecret) {
+        bool first = true;
+        for (const map::SecretWall& s : doc.secretWalls.walls)
+            if (at(s)) {
+                if (!first)
+                    change.moreSecrets.push_back({-1, s});
+                first = false;
+            }
+    }
+    if (change.state->destructable)
+        change.moreDestructable = further(doc.destructableWalls.walls);
+    if (change.state->window)
+        change.moreWindows = further(doc.windowWalls.walls);
+}
+
 Edit wallEdit(const MapDocument& doc, const WallTargets& targets, std::string label) {
     WallsOp op;
     for (const auto& [cell, target] : targets) {
         if (sameWall(target, doc.wallAt(cell)))
             continue;
-        op.changes.push_back(WallChange{cell, target, -1, -1, -1});
+        // A standing wall that is changed (re-faced, its properties set,
+        // painted over) gives up every entry of its cell; those past the
+        // first of each list it still joins go with it.
+        WallChange change{cell, target, -1, -1, -1};
+        if (target && doc.walls.contains(cell))
+            carryFurtherEntries(doc, cell, change);
+        op.changes.push_back(std::move(change));
     }
     Edit edit;
     edit.label = std::move(label);

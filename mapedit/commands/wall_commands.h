@@ -49,6 +49,13 @@ Edit setWallStates(const MapDocument& doc, const things::ThingDb& things, const 
                    std::string label);
 // The edit of the targets that differ from the document's walls.
 Edit wallEdit(const MapDocument& doc, const WallTargets& targets, std::string label);
+// Gives a change that sets the state of the wall at `from` (standing there
+// still, or just taken up to be put elsewhere) that cell's secret records
+// past the first and its further breakable and window entries, for each
+// list the change's state joins, each put after the first at the list's
+// end: a map may name a cell more than once, and the state holds one of
+// each.
+void carryFurtherEntries(const MapDocument& doc, Cell from, WallChange& change);
 
 // The material's pictures at a facing code, at least 1.
 int wallVariationCount(const things::ThingDb& things, int material, int facing);

@@ -1,5 +1,6 @@
 #include "mapedit/selection/clip.h"
 
+#include "mapedit/commands/wall_commands.h"
 #include "mapedit/edits/apply_edit.h"
 #include "mapedit/selection/selection_queries.h"
 
@@ -8,6 +9,13 @@
 #include <unordered_set>
 
 namespace qor::mapedit {
+
+WallChange ClipWall::placedAt(Cell at) const {
+    WallChange c{at, state, -1, -1, -1, moreSecrets, moreDestructable, moreWindows};
+    c.state->wall.x = c.state->secret.x = at.x;
+    c.state->wall.y = c.state->secret.y = at.y;
+    return c;
+}
 
 bool Clip::empty() const {
     return walls.empty() && tiles.empty() && objects.empty() && waypoints.empty();
@@ -80,7 +88,10 @@ Clip copySelection(const MapDocument& doc, const Selection& sel, bool walls, boo
     if (walls)
         for (Cell c : sel.walls)
             if (auto state = doc.wallAt(c)) {
-                clip.walls.push_back({c, std::move(*state)});
+                WallChange further{c, state};
+                carryFurtherEntries(doc, c, further);
+                clip.walls.push_back({c, std::move(*state), std::move(further.moreSecrets),
+                                      std::move(further.moreDestructable), std::move(further.moreWindows)});
                 copied.walls.insert(c);
             }
     if (tiles)

@@ -19,6 +19,14 @@ namespace qor::mapedit {
 struct ClipWall {
     Cell cell;
     WallState state;
+    // The cell's entries past the first of each list the state joins (a map
+    // may name a cell more than once), as a wall change carries them.
+    std::vector<WallChange::PlacedSecret> moreSecrets{};
+    std::vector<std::int32_t> moreDestructable{};
+    std::vector<std::int32_t> moreWindows{};
+
+    // The change that puts the wall, every entry with it, at the cell.
+    WallChange placedAt(Cell at) const;
 
     bool operator==(const ClipWall&) const = default;
 };

@@ -46,7 +46,7 @@ std::string clipboardText(const Clip& clip, const things::ThingDb& things) {
     edit.label = std::to_string(clip.anchorX) + " " + std::to_string(clip.anchorY);
     WallsOp walls;
     for (const ClipWall& w : clip.walls)
-        walls.changes.push_back({w.cell, w.state, -1, -1, -1});
+        walls.changes.push_back(w.placedAt(w.cell));
     TilesOp tiles;
     for (const ClipTile& t : clip.tiles)
         tiles.changes.push_back({t.cell.x, t.cell.y, t.tile});
@@ -84,7 +84,8 @@ std::optional<Clip> parseClipboardText(std::string_view text, const things::Thin
     clip.anchorY = anchor->second;
     for (WallChange& c : walls->changes)
         if (c.state)
-            clip.walls.push_back({c.cell, std::move(*c.state)});
+            clip.walls.push_back({c.cell, std::move(*c.state), std::move(c.moreSecrets), std::move(c.moreDestructable),
+                                  std::move(c.moreWindows)});
     for (TileChange& c : tiles->changes)
         if (c.tile)
             clip.tiles.push_back({{c.x, c.y}, std::move(*c.tile)});

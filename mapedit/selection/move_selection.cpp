@@ -3,6 +3,7 @@
 #include "mapedit/commands/marker_ids.h"
 #include "mapedit/commands/polygon_commands.h"
 #include "mapedit/commands/polygon_queries.h"
+#include "mapedit/commands/wall_commands.h"
 #include "mapedit/selection/paste.h"
 
 #include <algorithm>
@@ -107,7 +108,9 @@ Edit moveSelection(const MapDocument& doc, const Selection& sel, Selection* out,
             const Cell to{static_cast<std::uint8_t>(c.x + cx), static_cast<std::uint8_t>(c.y + cy)};
             state.wall.x = state.secret.x = to.x;
             state.wall.y = state.secret.y = to.y;
-            walls.changes.push_back({to, std::move(state), -1, -1, -1});
+            WallChange placed{to, std::move(state), -1, -1, -1};
+            carryFurtherEntries(doc, c, placed);
+            walls.changes.push_back(std::move(placed));
             after.walls.insert(to);
         }
         std::vector<std::pair<FloorCell, map::FloorTile>> raised;

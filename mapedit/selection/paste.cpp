@@ -213,10 +213,7 @@ Edit pasteClip(const MapDocument& doc, const Clip& clip, std::uint8_t x, std::ui
         if (nx < 0 || nx > 254 || ny < 0 || ny > 255)
             continue;
         const Cell cell{static_cast<std::uint8_t>(nx), static_cast<std::uint8_t>(ny)};
-        WallState state = w.state;
-        state.wall.x = state.secret.x = cell.x;
-        state.wall.y = state.secret.y = cell.y;
-        walls.changes.push_back({cell, std::move(state), -1, -1, -1});
+        walls.changes.push_back(w.placedAt(cell));
         chosen.walls.insert(cell);
     }
     TilesOp tiles;

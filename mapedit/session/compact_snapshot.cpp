@@ -27,9 +27,58 @@ void addCells(std::set<Cell>& into, const List& list) {
         into.insert(c);
 }
 
-std::int32_t absolutePosition(const std::vector<Cell>& list, Cell cell) {
-    const auto it = std::find(list.begin(), list.end(), cell);
-    return it == list.end() ? -1 : static_cast<std::int32_t>(it - list.begin());
+// The places the cell's entries of the list take, in rising order. With
+// `placed` (walls placed one by one) an entry counts only when its cell is
+// placed already or it is one of the cell's own, which go in first to
+// last; without, every entry counts: the places the entries stand at.
+template <class List>
+std::vector<std::int32_t> placesOf(const List& list, Cell cell, const std::set<Cell>* placed) {
+    std::vector<std::int32_t> out;
+    std::int32_t count = 0;
+    for (const auto& e : list) {
+        const bool onGrid = e.x <= 255 && e.y <= 255;
+        const Cell at = onGrid ? Cell{static_cast<std::uint8_t>(e.x), static_cast<std::uint8_t>(e.y)} : Cell{};
+        if (onGrid && at == cell)
+            out.push_back(count++);
+        else if (!placed || (onGrid && placed->contains(at)))
+            ++count;
+    }
+    return out;
+}
+
+// The working copy's wall at the cell with every secret, breakable and
+// window entry of its cell: the state carries the first of each, the
+// change's further lists the others, each with its place.
+WallChange changeTo(const MapDocument& working, Cell cell, const std::set<Cell>* placed,
+                    const std::vector<Cell>& secret, const std::vector<Cell>& destructable,
+                    const std::vector<Cell>& window) {
+    WallChange c{cell, working.wallAt(cell)};
+    const auto split = [](std::vector<std::int32_t> places, std::int32_t& first, std::vector<std::int32_t>& more) {
+        first = places.empty() ? -1 : places.front();
+        if (!places.empty())
+            more.assign(places.begin() + 1, places.end());
+    };
+    std::vector<std::int32_t> moreSecrets;
+    split(placesOf(working.secretWalls.walls, cell, placed), c.secretIndex, moreSecrets);
+    split(placesOf(working.destructableWalls.walls, cell, placed), c.destructableIndex, c.moreDestructable);
+    split(placesOf(working.windowWalls.walls, cell, placed), c.windowIndex, c.moreWindows);
+    if (placed) {
+        c.secretIndex = wallListPosition(*placed, secret, cell);
+        c.destructableIndex = wallListPosition(*placed, destructable, cell);
+        c.windowIndex = wallListPosition(*placed, window, cell);
+    }
+    // The further records in list order, past the first of the cell.
+    std::size_t seen = 0;
+    for (const map::SecretWall& s : working.secretWalls.walls)
+        if (s.x == cell.x && s.y == cell.y && seen++ > 0)
+            c.moreSecrets.push_back({moreSecrets.at(seen - 2), s});
+    if (!c.state) {
+        // A cell left without a wall takes no entries.
+        c.moreSecrets.clear();
+        c.moreDestructable.clear();
+        c.moreWindows.clear();
+    }
+    return c;
 }
 
 void snapshotWalls(const MapDocument& base, const MapDocument& working, Edit& out) {
@@ -62,8 +111,7 @@ void snapshotWalls(const MapDocument& base, const MapDocument& working, Edit& ou
     WallsOp op;
     if (sameLists) {
         for (const Cell& cell : changed)
-            op.changes.push_back({cell, working.wallAt(cell), absolutePosition(secret, cell),
-                                  absolutePosition(destructable, cell), absolutePosition(window, cell)});
+            op.changes.push_back(changeTo(working, cell, nullptr, secret, destructable, window));
     } else {
         std::set<Cell> clearing = changed;
         addCells(clearing, base.secretWalls.walls);
@@ -80,9 +128,7 @@ void snapshotWalls(const MapDocument& base, const MapDocument& working, Edit& ou
         for (const Cell& cell : placing) {
             if (!working.walls.contains(cell))
                 continue;
-            op.changes.push_back({cell, working.wallAt(cell), wallListPosition(placed, secret, cell),
-                                  wallListPosition(placed, destructable, cell),
-                                  wallListPosition(placed, window, cell)});
+            op.changes.push_back(changeTo(working, cell, &placed, secret, destructable, window));
             placed.insert(cell);
         }
     }

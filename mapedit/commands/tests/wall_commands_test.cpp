@@ -2,9 +2,11 @@
 
 #include "mapedit/commands/wall_commands.h"
 #include "mapedit/commands/wall_lattice.h"
+#include "mapedit/edits/apply_edit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 
@@ -174,6 +176,62 @@ TEST(RemoveWallsTest, RefacesNeighboursThatLoseAnArm) {
     EXPECT_EQ(changed(removeWalls(pair, things(), {{11, 11}}, true)), (std::vector<Changed>{{{11, 11}, -1}}));
 
     EXPECT_EQ(removeWalls(doc, things(), {{40, 40}}, true), Edit{});
+}
+
+// A wall whose cell a map names more than once in its lists keeps every
+// entry when a command changes it, and undo gives the lists back as they
+// were.
+TEST(WallEditTest, AChangedWallKeepsEveryEntryOfItsCell) {
+    MapDocument doc;
+    putWall(doc, 10, 10, 2); // a cross with its four arms
+    putWall(doc, 9, 9, 1);
+    putWall(doc, 11, 9, 0);
+    putWall(doc, 9, 11, 0);
+    putWall(doc, 11, 11, 1);
+    const auto record = [](std::uint32_t x, std::uint32_t wait) {
+        map::SecretWall s;
+        s.x = x;
+        s.y = x;
+        s.wait = wait;
+        return s;
+    };
+    doc.secretWalls.walls = {record(10, 1), record(11, 2), record(10, 3)};
+    doc.destructableWalls.walls = {{10, 10}, {11, 11}, {10, 10}};
+    doc.windowWalls.walls = {{10, 10}, {10, 10}, {11, 11}};
+    const MapDocument before = doc;
+
+    WallState variant = *doc.wallAt({10, 10});
+    variant.wall.minimapGroup = 7;
+    WallState secretOnly = variant;
+    secretOnly.destructable = secretOnly.window = false;
+    struct Case {
+        const char* what;
+        Edit edit;
+        std::vector<std::uint32_t> waits; // the cell's records afterwards, in list order
+        long breakable, windows;
+    };
+    const Case cases[] = {
+        {"re-faced by a neighbour's removal", removeWalls(doc, things(), {{9, 9}}, true), {1, 3}, 2, 2},
+        {"its properties set", setWallStates(doc, things(), {{Cell{10, 10}, variant}}, "Wall"), {1, 3}, 2, 2},
+        {"its breakable and window marks cleared", setWallStates(doc, things(), {{Cell{10, 10}, secretOnly}}, "Wall"),
+         {1, 3}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Edit undo = apply(doc, c.edit);
+        std::vector<std::uint32_t> waits;
+        for (const map::SecretWall& s : doc.secretWalls.walls)
+            if (s.x == 10)
+                waits.push_back(s.wait);
+        EXPECT_EQ(waits, c.waits);
+        EXPECT_EQ(std::count(doc.destructableWalls.walls.begin(), doc.destructableWalls.walls.end(),
+                             map::WallCell{10, 10}),
+                  c.breakable);
+        EXPECT_EQ(std::count(doc.windowWalls.walls.begin(), doc.windowWalls.walls.end(), map::WallCell{10, 10}),
+                  c.windows);
+        apply(doc, undo);
+        EXPECT_TRUE(doc == before);
+    }
 }
 
 TEST(SetWallStatesTest, OnlyStandingWallsTakeTheirOwnCell) {

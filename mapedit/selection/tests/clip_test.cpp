@@ -122,6 +122,32 @@ TEST(ClipAnchor, FromTheBoundsCentreOntoTheLattice) {
     EXPECT_EQ(std::get<AddObjectsOp>(pasteClip(doc, clip, 5, 4, nullptr).ops[0]).objects[0].object.header.x, 146);
 }
 
+// A wall whose cell the lists name more than once is copied with every
+// entry, through the clipboard's text too, and pasted with them all.
+TEST(Paste, AWallWithEveryEntryOfItsCell) {
+    MapDocument doc = blankDoc();
+    wall(doc, 10, 10);
+    const auto record = [](std::uint32_t x, std::uint32_t wait) {
+        qor::map::SecretWall s;
+        s.x = s.y = x;
+        s.wait = wait;
+        return s;
+    };
+    doc.secretWalls.walls = {record(10, 1), record(10, 2)};
+    doc.destructableWalls.walls = {{10, 10}, {10, 10}};
+    doc.windowWalls.walls = {{10, 10}};
+    const Clip clip = copyAll(doc, Selection{.walls = {Cell{10, 10}}});
+    const auto back = parseClipboardText(clipboardText(clip, fixtureThings()), fixtureThings());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, clip);
+    apply(doc, pasteClip(doc, *back, 20, 20, nullptr));
+    ASSERT_TRUE(doc.walls.contains(Cell{20, 20}));
+    EXPECT_EQ(doc.secretWalls.walls,
+              (std::vector<qor::map::SecretWall>{record(10, 1), record(10, 2), record(20, 1), record(20, 2)}));
+    EXPECT_EQ(doc.destructableWalls.walls, (std::vector<qor::map::WallCell>{{10, 10}, {10, 10}, {20, 20}, {20, 20}}));
+    EXPECT_EQ(doc.windowWalls.walls, (std::vector<qor::map::WallCell>{{10, 10}, {20, 20}}));
+}
+
 TEST(Paste, ChestsWithTheirItems) {
     MapDocument doc = blankDoc();
     const std::uint32_t chest = put(doc, "Chest", 200, 200);

@@ -212,4 +212,32 @@ TEST(MoveSelection, ObjectsWaypointsWallsAndTiles) {
     }
 }
 
+// A moved wall whose cell the lists name more than once takes every entry
+// along, its records in their order, and undo gives the lists back.
+TEST(MoveSelection, AWallTakesEveryEntryOfItsCellAlong) {
+    MapDocument doc = blankDoc();
+    wall(doc, 10, 10);
+    wall(doc, 14, 10);
+    const auto record = [](std::uint32_t x, std::uint32_t wait) {
+        qor::map::SecretWall s;
+        s.x = x;
+        s.y = 10;
+        s.wait = wait;
+        return s;
+    };
+    doc.secretWalls.walls = {record(10, 1), record(14, 2), record(10, 3)};
+    doc.destructableWalls.walls = {{10, 10}, {14, 10}, {10, 10}};
+    doc.windowWalls.walls = {{10, 10}, {10, 10}};
+    const MapDocument before = doc;
+
+    const Edit moved = moveSelection(doc, Selection{.walls = {Cell{10, 10}}}, nullptr, 46, 0);
+    const Edit undo = apply(doc, moved);
+    ASSERT_TRUE(doc.walls.contains(Cell{12, 10}));
+    EXPECT_EQ(doc.secretWalls.walls, (std::vector<qor::map::SecretWall>{record(14, 2), record(12, 1), record(12, 3)}));
+    EXPECT_EQ(doc.destructableWalls.walls, (std::vector<qor::map::WallCell>{{14, 10}, {12, 10}, {12, 10}}));
+    EXPECT_EQ(doc.windowWalls.walls, (std::vector<qor::map::WallCell>{{12, 10}, {12, 10}}));
+    apply(doc, undo);
+    EXPECT_TRUE(doc == before);
+}
+
 } // namespace

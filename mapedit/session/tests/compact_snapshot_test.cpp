@@ -3,9 +3,11 @@
 #include "mapedit/session/compact_snapshot.h"
 #include "client_fixture.h"
 #include "mapedit/edits/apply_edit.h"
+#include "mapedit/edits/edit_codec.h"
 #include "mapedit/session/change_tracking.h"
 #include "remap_fixture.h"
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -182,6 +184,76 @@ TEST(CompactSnapshot, WallChangesKeepTheListsInTheWorkingCopysOrder) {
     ASSERT_TRUE(s && find<WallsOp>(*s));
     EXPECT_EQ(find<WallsOp>(*s)->changes.size(), 4u);
     EXPECT_TRUE(checks(base, swapped, *s));
+}
+
+// A map may name a cell in a list more than once. Whatever else differs,
+// the snapshot gives the member every entry of such a cell, records and
+// order included, also once it has gone through the op format.
+TEST(CompactSnapshot, ACellsEveryEntryOfEveryListGoesOver) {
+    const auto record = [](std::uint32_t x, std::uint32_t wait, std::uint8_t state) {
+        map::SecretWall s;
+        s.x = x;
+        s.y = 10;
+        s.wait = wait;
+        s.state = state;
+        return s;
+    };
+    MapDocument base = wallsBase();
+    // Cell (11, 10): two secret records unlike each other, two breakable
+    // entries and two window entries, among the other cells' entries.
+    base.secretWalls.walls = {record(10, 1, 0), record(11, 2, 1), record(12, 3, 0), record(11, 4, 2)};
+    base.destructableWalls.walls = {{11, 10}, {12, 10}, {11, 10}};
+    base.windowWalls.walls = {{13, 10}, {11, 10}, {11, 10}};
+    base.useSection("SecretWalls");
+    base.useSection("WindowWalls");
+
+    struct Case {
+        const char* what;
+        std::function<void(MapDocument&)> change;
+    };
+    const Case cases[] = {
+        {"the lists alike, the cell's wall bytes changed", [](MapDocument& d) { d.walls[Cell{11, 10}].facing = 1; }},
+        {"another cell's record added", [&](MapDocument& d) { d.secretWalls.walls.push_back(record(13, 5, 0)); }},
+        {"the cell's second record changed", [](MapDocument& d) { d.secretWalls.walls[3].wait = 40; }},
+        {"a third record for the cell, in front",
+         [&](MapDocument& d) { d.secretWalls.walls.insert(d.secretWalls.walls.begin(), record(11, 6, 0)); }},
+        {"a third breakable entry last, the wall bytes changed",
+         [](MapDocument& d) {
+             d.destructableWalls.walls.push_back({11, 10});
+             d.walls[Cell{11, 10}].material = 7;
+         }},
+        {"another cell's wall gone with its record",
+         [](MapDocument& d) {
+             d.walls.erase(Cell{12, 10});
+             std::erase_if(d.secretWalls.walls, [](const map::SecretWall& s) { return s.x == 12; });
+             std::erase(d.destructableWalls.walls, map::WallCell{12, 10});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MapDocument working = base;
+        c.change(working);
+        const auto s = compactSnapshot(base, working);
+        ASSERT_TRUE(s);
+        const std::vector<std::uint8_t> bytes = encodeEdit(*s, fixtureThings());
+        const Edit carried = decodeEdit(bytes.data(), bytes.size(), fixtureThings());
+        EXPECT_TRUE(carried == *s);
+        MapDocument member = base;
+        apply(member, carried);
+        EXPECT_EQ(member.secretWalls.walls, working.secretWalls.walls);
+        EXPECT_EQ(member.destructableWalls.walls, working.destructableWalls.walls);
+        EXPECT_EQ(member.windowWalls.walls, working.windowWalls.walls);
+        EXPECT_TRUE(checks(base, working, *s));
+    }
+    // The other way: a base with one record, a working copy with two.
+    MapDocument plain = wallsBase();
+    plain.secretWalls.walls = {record(11, 2, 1)};
+    plain.useSection("SecretWalls");
+    MapDocument two = plain;
+    two.secretWalls.walls.push_back(record(11, 9, 3));
+    const auto s = compactSnapshot(plain, two);
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(checks(plain, two, *s));
 }
 
 TEST(CompactSnapshot, ListsWithoutTheirKeysGiveNoneAndScriptTextsGoAway) {

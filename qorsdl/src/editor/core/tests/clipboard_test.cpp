@@ -142,8 +142,8 @@ TEST_F(ClipboardTest, DeleteLabelsWallsByTheirRemovalAndMixesByTheirCount) {
 }
 
 // A map may name one cell twice in its window, breakable or secret lists;
-// deleting the wall takes every entry of the cell, and undo gives back one
-// of each where the first stood, the other cells' entries untouched.
+// deleting the wall takes every entry of the cell, and undo gives every
+// list back as it was, order included.
 TEST_F(ClipboardTest, DeletingAWallTakesEveryEntryOfItsCell) {
     MapEditor& e = open();
     e.apply(addWalls({{10, 10}, {12, 10}}));
@@ -155,7 +155,10 @@ TEST_F(ClipboardTest, DeletingAWallTakesEveryEntryOfItsCell) {
     secret.wait = 7;
     qor::map::SecretWall other = secret;
     other.x = 12;
-    doc.secretWalls.walls = {other, secret, secret};
+    qor::map::SecretWall second = secret;
+    second.wait = 9;
+    doc.secretWalls.walls = {other, secret, second};
+    const auto before = doc;
     Selection wall;
     wall.walls = {{10, 10}};
     e.select(wall);
@@ -178,10 +181,12 @@ TEST_F(ClipboardTest, DeletingAWallTakesEveryEntryOfItsCell) {
 
     e.undo();
     EXPECT_TRUE(doc.walls.contains({10, 10}));
-    EXPECT_EQ(cellsOf(doc.windowWalls.walls), (Cells{{12, 10}, {10, 10}, {12, 10}}));
-    EXPECT_EQ(cellsOf(doc.destructableWalls.walls), (Cells{{10, 10}}));
-    ASSERT_EQ(cellsOf(doc.secretWalls.walls), (Cells{{12, 10}, {10, 10}}));
+    EXPECT_EQ(cellsOf(doc.windowWalls.walls), (Cells{{12, 10}, {10, 10}, {12, 10}, {10, 10}}));
+    EXPECT_EQ(cellsOf(doc.destructableWalls.walls), (Cells{{10, 10}, {10, 10}}));
+    ASSERT_EQ(cellsOf(doc.secretWalls.walls), (Cells{{12, 10}, {10, 10}, {10, 10}}));
     EXPECT_EQ(doc.secretWalls.walls[1].wait, 7u);
+    EXPECT_EQ(doc.secretWalls.walls[2].wait, 9u);
+    EXPECT_TRUE(doc == before);
 }
 
 TEST_F(ClipboardTest, NudgesMoveTheSelectionOrPanTheView) {
