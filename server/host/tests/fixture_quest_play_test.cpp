@@ -407,8 +407,7 @@ TEST_F(QuestGuestTest, TheQuestConjurerSummonsTheCreaturesHisGuideLists) {
         TestClient* conjurer = nullptr;
         if (asHost) {
             host->options.characterFile = folder / "game" / "QuestConjurer.plr";
-            TestClient& a = join(u"Hosty", 2);
-            host->setLocalClient(a.endpoint.address, a.endpoint.port, true);
+            TestClient& a = joinAsHostsOwn(u"Hosty", 2);
             arrive(a);
             host->runCommand("execrul OTQuest.rul", 0);
             ASSERT_TRUE(waitForMapChange("So_Druid.map", 60));
