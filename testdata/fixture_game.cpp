@@ -1379,7 +1379,7 @@ ThingDbBuilder things() {
     b.addType("Barrel", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = CIRCLE 8", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kBarrel);
     // An obelisk the minimap remembers once the player has seen it.
-    b.addType("Obelisk", {"CLASS = IMMOBILE", "SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 8"}).draw =
+    b.addType("Obelisk", {"CLASS = IMMOBILE", "SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 8", "XFER = ObeliskXfer"}).draw =
         staticDraw(kExit);
     b.addType("Crate", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kCrate);
@@ -2359,6 +2359,12 @@ std::vector<fs::path> writeFixtureGame(const fs::path& folder) {
         map.ambient = qor::map::AmbientData{1, 150, 150, 150};
         if (name == "Estate")
             map.addObject("Obelisk", 90, 23.0f * 64 + 11.5f + 60, 23.0f * 64 + 11.5f - 60).version = 60;
+        // The first solo map's obelisks: one in sight of the start, and one at
+        // the room's far end that the player finds only when he walks there.
+        if (name == "War01a") {
+            map.addObject("Obelisk", 90, 23.0f * 64 + 11.5f - 150, 23.0f * 64 + 11.5f + 100).version = 60;
+            map.addObject("Obelisk", 91, 23.0f * 64 + 11.5f - 900, 23.0f * 64 + 11.5f + 40).version = 60;
+        }
         if (info.gameTypes == 0x1u)
             furnish(map, parsed, 23.0f * 64 + 11.5f, 23.0f * 64 + 11.5f, 23.0f * static_cast<float>(radius), 100,
                     name == "War01a"  ? "War02a"

@@ -40,6 +40,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -298,6 +300,44 @@ TEST(FixtureGame, TheFirstQuestStagesLockedDoorShowsItsPadlockOnItsFace) {
         EXPECT_LE(left + image->width, 7);
         EXPECT_GE(top, -36);
         EXPECT_LE(top + image->height, 4);
+    }
+}
+
+// An obelisk is remembered by a save only as an obelisk record, each under
+// an extent of its own: the first solo map holds one the player sees from
+// the start and one he finds only by walking to the room's far end.
+TEST(FixtureGame, TheObelisksAreObeliskRecordsOfTheirOwn) {
+    const Written& game = written();
+    const qor::StockKeys keys(testKeyTable());
+    const auto things = qor::things::loadThingDb(game.path() / "thing.bin", keys);
+    for (const std::string& name : kFixtureMaps) {
+        SCOPED_TRACE(name);
+        const auto map = qor::map::MapFile::load(game.path() / "maps" / name / (name + ".map"), keys);
+        std::map<std::uint16_t, std::string> names;
+        for (const auto& e : map.objectToc().entries)
+            names[e.id] = e.name;
+        std::set<std::uint32_t> extents;
+        std::vector<std::array<float, 2>> obelisks;
+        for (const auto& r : map.objectData().records) {
+            const qor::things::ThingType* t = things.find(names.at(r.typeId));
+            ASSERT_NE(t, nullptr);
+            if (t->name != "Obelisk")
+                continue;
+            EXPECT_EQ(t->lastField("XFER").value_or(""), "ObeliskXfer");
+            const qor::map::ObjectXfer o(r.data);
+            EXPECT_TRUE(extents.insert(o.header.extent).second) << "extent " << o.header.extent;
+            obelisks.push_back({o.header.x, o.header.y});
+        }
+        if (name != "War01a")
+            continue;
+        // The start is the room's middle; the window shows some 640 by 400
+        // units about it.
+        const float start = 23.0f * 64 + 11.5f;
+        ASSERT_EQ(obelisks.size(), 2u);
+        const auto inView = [&](const std::array<float, 2>& p) {
+            return std::abs(p[0] - start) < 400 && std::abs(p[1] - start) < 250;
+        };
+        EXPECT_EQ(std::count_if(obelisks.begin(), obelisks.end(), inView), 1);
     }
 }
 

@@ -283,10 +283,8 @@ void setInputToGame(Editing& editing, bool toGame) {
     editing.game.spellBarState.drag = {};
     if (!toGame) {
         // Nor does the book held by the pointer.
-        if (editing.game.spellBook) {
-            editing.game.spellBook->pressed = false;
-            editing.game.spellBook->pressFromIcon = false;
-        }
+        if (editing.game.spellBook)
+            editing.game.spellBook->letGo();
         float x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
         editing.process.playViewPointer = std::array<float, 2>{x, y};
