@@ -4,6 +4,7 @@
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/console/console.h"
 
+#include "qor/player/host_sections.h"
 #include "qor/player/identity_sections.h"
 #include "qor/player/kept_character_files.h"
 #include "qor/player/player_file.h"
@@ -15,7 +16,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <optional>
+#include <vector>
 
 namespace qorsdl {
 namespace {
@@ -46,6 +49,22 @@ std::filesystem::path newCharacterFile(const std::filesystem::path& folder, cons
         }
     }
     return {};
+}
+
+// A save this short is no whole character unless the character it saves
+// was as short when his game began: a new quest character, kept from his
+// first save, plays his next quest from that short file.
+constexpr std::size_t kShortestCharacter = 700;
+
+bool cameWithShortCharacter(const LiveGame& game) {
+    const std::vector<std::uint8_t>& sent = game.session->client.characterFile;
+    if (sent.empty())
+        return false;
+    try {
+        return qor::player::decipherPlayerFile(sent.data(), sent.size()).size() < kShortestCharacter;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool sameName(const std::string& a, const std::string& b) {
@@ -105,10 +124,12 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
     const std::string path = game.characterFile.string();
     int result = qor::player::characterNotWritten;
     try {
-        // A new character's first save is short (little carried, nothing
-        // written in his journal) and replaces nothing: it is kept whole.
+        // A new character's save is short (little carried, nothing written
+        // in his journal): his first replaces nothing, and a later one only
+        // the file his game began from, as short; both are kept whole.
+        const bool shortIsWhole = madeNew || (quest && cameWithShortCharacter(game));
         result = qor::player::writeCharacterFile(game.process.saveRoot / "Save", game.characterFile, bytes.data(),
-                                                 bytes.size(), game.localHost != nullptr || madeNew);
+                                                 bytes.size(), game.localHost != nullptr || shortIsWhole);
     } catch (const std::exception& e) {
         logLine(fmt::format("save: {}: {}", path, e.what()));
     }

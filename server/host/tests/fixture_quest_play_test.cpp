@@ -742,6 +742,36 @@ TEST_F(QuestGuestTest, AGuestWithoutAFileComesInAsANewCharacterOfHisClass) {
 namespace qor::server::test {
 namespace {
 
+// A client sends a new character's empty upload as soon as it is
+// connected, before it has arrived: the first spells the host gives him
+// then reach his client once it is there, marked for his bar, as they do a
+// player whose upload comes after his arrival.
+TEST_F(QuestGuestTest, ANewCharacterSentBeforeHisArrivalIsToldHisFirstSpellsOnArrival) {
+    struct Row {
+        std::uint8_t playerClass;
+        std::set<std::uint32_t> spells;
+    };
+    for (const Row& r : {Row{1, {27}}, Row{2, {9, 41}}}) {
+        SCOPED_TRACE(testing::Message() << "class " << int(r.playerClass));
+        hostWithLog();
+        beginTheQuest(0);
+        ASSERT_FALSE(HasFatalFailure());
+        TestClient& b = join(u"Newbie", r.playerClass, true);
+        uploadBytes(b, Bytes(8, 0));
+        turns(3);
+        arrive(b);
+        turns(30);
+        ASSERT_NE(unitOf(b), nullptr);
+        for (const std::uint32_t spell : r.spells)
+            EXPECT_EQ(unitOf(b)->playerData->spellLevels[spell], 1) << "spell " << spell;
+        std::set<std::uint32_t> told;
+        for (const Bytes& m : b.messagesWithCode(0x6F))
+            if (m.size() >= 4 && m[2] == 1 && (m[3] & 0x81) == 0x81)
+                told.insert(m[1]);
+        EXPECT_EQ(told, r.spells) << "told, and to his bar";
+    }
+}
+
 // A party of two that leaves the first stage hurt arrives at the second
 // whole, and the second stage's creatures neither stand where it arrives
 // nor reach it before the players can act: standing still where they

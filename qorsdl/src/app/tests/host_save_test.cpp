@@ -10,8 +10,10 @@
 #include "qorsdl/src/cinematics/cinematics.h"
 #include "qorsdl/src/screens/quest_windows.h"
 
+#include "qor/core/files.h"
 #include "qor/player/character_list.h"
 #include "qor/player/identity_sections.h"
+#include "qor/player/kept_character_files.h"
 #include "qor/player/list_sections.h"
 #include "qor/player/player_file.h"
 #include "qor/player/save_list.h"
@@ -281,6 +283,37 @@ TEST_F(HostSaveTest, AKeptSaveComesBackAsTheHostsCharacterOfEveryClass) {
             std::filesystem::remove(app.game.characterFile);
             log.lines.clear();
         }
+    }
+}
+
+// A new quest character kept from his short first save joins his next
+// quest with that file: its saves are as short and replace it, kept whole.
+// A guest who came with a whole character still has a short save refused,
+// his file untouched.
+TEST_F(HostSaveTest, AQuestCharacterKeptShortIsSavedAgainFromHisFile) {
+    const std::vector<std::uint8_t> shortSave = qor::testdata::hostSections(u"Ann", 1, "QuestB").encode();
+    ASSERT_LT(shortSave.size(), 700u);
+    struct Row {
+        const char* what;
+        std::vector<std::uint8_t> began;
+        bool kept;
+    };
+    const std::vector<std::uint8_t> shortFile = qor::testdata::hostSections(u"Ann", 1, "QuestA").encode();
+    for (const Row& r : {Row{"kept short", shortFile, true}, Row{"a whole character", questSave().encode(), false}}) {
+        SCOPED_TRACE(r.what);
+        app.game.session->client.world.gameFlags = 0x3000;
+        app.game.characterFile = folder / "Save" / "Ann00.plr";
+        ASSERT_EQ(qor::player::writeCharacterFile(folder / "Save", app.game.characterFile, r.began.data(),
+                                                  r.began.size(), true),
+                  qor::player::characterWritten);
+        const std::vector<std::uint8_t> before = qor::readFile(app.game.characterFile);
+        app.game.session->client.characterFile = before;
+        log.lines.clear();
+        keepHostSave(app.game, shortSave);
+        EXPECT_EQ(log.has("save: kept the host's save in " + app.game.characterFile.string()), r.kept)
+            << ::testing::PrintToString(log.lines);
+        EXPECT_EQ(qor::readFile(app.game.characterFile) == before, !r.kept);
+        EXPECT_EQ(log.hasPrefix("system: Your character was not saved"), !r.kept);
     }
 }
 
