@@ -267,7 +267,8 @@ TEST_F(FixtureGameFiles, MapsScanTheSamePlainAndCompressed) {
     ASSERT_NE(plain.find("BARREL"), nullptr);
     EXPECT_EQ(*plain.find("BARREL"), (std::vector<std::size_t>{0, 1}));
     ASSERT_NE(plain.find("obelisk"), nullptr);
-    EXPECT_EQ(*plain.find("obelisk"), (std::vector<std::size_t>{0}));
+    // Estate's obelisk, and the two War01a holds for a solo game's minimap.
+    EXPECT_EQ(*plain.find("obelisk"), (std::vector<std::size_t>{0, 1}));
 }
 
 TEST_F(FixtureGameFiles, TypesAreFoundBySearchAndByName) {
