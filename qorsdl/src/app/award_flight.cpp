@@ -51,8 +51,12 @@ void startAwardFlight(LiveGame& game, std::uint32_t number, bool ability) {
     const SpellActions actions = spellActions(game);
     const auto target = awardTarget(game.spellBars, game.spellBarState, facts, actions, number, ability,
                                     game.process.options.awardFlight);
-    if (!target)
+    if (!target) {
+        // The bars not yet kept to the book may free a slot for it then.
+        if (!game.spellBarState.keptToBook)
+            game.spellBarState.awardsAwaitingSlot.emplace_back(number, ability);
         return;
+    }
     const auto [w, h] = outputPixels(game.process);
     const HudLayout layout = hudLayout(w, h);
     const std::array<float, 2> from =

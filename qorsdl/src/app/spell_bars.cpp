@@ -139,8 +139,10 @@ void keepBarsToBookOnce(LiveGame& game) {
     const auto holdsAbility = [world](std::int32_t ability) {
         return heldAbility(world, static_cast<std::uint32_t>(ability));
     };
-    if (const int emptied = keepToBook(game.spellBars, spellFacts(game), holdsSpell, holdsAbility); emptied > 0)
+    const SpellFacts facts = spellFacts(game);
+    if (const int emptied = keepToBook(game.spellBars, facts, holdsSpell, holdsAbility); emptied > 0)
         logLine(fmt::format("spell bars: {} slot{} the book does not hold emptied", emptied, emptied == 1 ? "" : "s"));
+    placeAwardsAwaitingSlot(game.spellBars, state, facts, spellActions(game), holdsSpell, holdsAbility);
 }
 
 } // namespace

@@ -68,6 +68,7 @@ void SpellBarState::clearSession() {
     trapBarSteppedAt = 0;
     trapButtonAt = 0;
     lastCastOnSelf = false;
+    awardsAwaitingSlot.clear();
 }
 
 int SpellBarState::litButton(std::uint64_t now) const {
@@ -328,6 +329,20 @@ std::optional<AwardTarget> awardTarget(SpellSets& bars, SpellBarState& state, co
     if (overwriteLast)
         return AwardTarget{current, 4, current};
     return std::nullopt;
+}
+
+void placeAwardsAwaitingSlot(SpellSets& bars, SpellBarState& state, const SpellFacts& facts,
+                             const SpellActions& actions, const std::function<bool(std::int32_t)>& holdsSpell,
+                             const std::function<bool(std::int32_t)>& holdsAbility) {
+    const auto awaiting = std::move(state.awardsAwaitingSlot);
+    state.awardsAwaitingSlot.clear();
+    for (const auto& [number, ability] : awaiting) {
+        const auto id = static_cast<std::int32_t>(number);
+        if (!(ability ? holdsAbility && holdsAbility(id) : holdsSpell && holdsSpell(id)))
+            continue;
+        if (const auto target = awardTarget(bars, state, facts, actions, number, ability, false))
+            landAwardSlot(bars, state, facts, actions, number, ability, *target);
+    }
 }
 
 void landAwardSlot(SpellSets& bars, SpellBarState& state, const SpellFacts& facts, const SpellActions& actions,

@@ -92,6 +92,10 @@ struct SpellBarState {
     // keepToBook); when play began for them (ms, 0 not yet).
     bool keptToBook = false;
     std::uint64_t inPlaySince = 0;
+    // Awards told before the bars were kept to the book that found no slot
+    // (a class's default bars may be full of what the book does not hold):
+    // each (number, ability) goes into a slot the keeping frees.
+    std::vector<std::pair<std::uint32_t, bool>> awardsAwaitingSlot;
 
     // What a new live session starts from.
     void clearSession();
@@ -158,6 +162,11 @@ std::optional<AwardTarget> awardTarget(qor::player::SpellSets& bars, SpellBarSta
 // Puts the award into its slot ("SpellDrop") and shows the set after.
 void landAwardSlot(qor::player::SpellSets& bars, SpellBarState& state, const SpellFacts& facts,
                    const SpellActions& actions, std::uint32_t number, bool ability, const AwardTarget& target);
+// Once the bars are kept to the book: each award awaiting a slot that the
+// book holds goes into the first free one, as it would have on arrival.
+void placeAwardsAwaitingSlot(qor::player::SpellSets& bars, SpellBarState& state, const SpellFacts& facts,
+                             const SpellActions& actions, const std::function<bool(std::int32_t spell)>& holdsSpell,
+                             const std::function<bool(std::int32_t ability)>& holdsAbility);
 
 // Once a frame: the trap bar's rise and settle, then its presence.
 void stepTrapBar(SpellBarState& state, const SpellFacts& facts);

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <span>
 #include <vector>
 
@@ -507,6 +508,63 @@ TEST_F(GameKeysTest, AnAnnouncedAwardShowsInTheBookAndGoesOntoTheBars) {
     EXPECT_EQ(app.game.spellBars.sets[2][3].id, 24);
     EXPECT_EQ(app.game.spellBars.currentSet, 0);
     EXPECT_TRUE(world.awards.empty());
+}
+
+// A new character's default bars may be full of what his book does not
+// hold: the first spells told to his bar before they are kept to the book
+// find no free slot then, and go into the slots the keeping frees, his
+// bars holding them and nothing else; one the bars already hold stays put.
+TEST_F(GameKeysTest, FirstSpellsToldIntoFullDefaultBarsAreOnThemOnceTheyAreKeptToTheBook) {
+    struct Row {
+        const char* name;
+        std::vector<std::uint32_t> told;
+        bool firstOnBars; // the defaults already hold the first told
+    };
+    start(1);
+    for (const Row& r : {Row{"neither held", {27, 41}, false}, Row{"one already held", {4, 43}, true}}) {
+        SCOPED_TRACE(r.name);
+        auto& world = app.game.session->client.world;
+        world.spellLevels.clear();
+        for (auto& set : app.game.spellBars.sets)
+            set.fill({16, false}); // a spell the book does not hold
+        if (r.firstOnBars)
+            app.game.spellBars.sets[2][1].id = static_cast<std::int32_t>(r.told[0]);
+        app.game.spellBars.currentSet = 0;
+        auto& client = app.game.session->client;
+        client.state = qor::client::ClientState::InGame;
+        if (client.localPlayerId == 0)
+            client.localPlayerId = 1;
+        SpellBarState& state = app.game.spellBarState;
+        state.classAtLoad = app.game.playerClass();
+        state.keptToBook = false;
+        state.inPlaySince = 0;
+        // Told first without and then with the bar's mark, as a new
+        // character's host tells them.
+        for (const std::uint32_t spell : r.told) {
+            world.spellLevels[static_cast<std::uint8_t>(spell)] = 1;
+            world.awards.push_back({world.currentFrame, qor::client::AwardEvent::SpellAwarded,
+                                    static_cast<std::uint8_t>(spell), 0, 1});
+            world.awards.push_back({world.currentFrame, qor::client::AwardEvent::SpellAwarded,
+                                    static_cast<std::uint8_t>(spell), 1, 1});
+        }
+        spellBarsFrame(app.game);
+        ASSERT_FALSE(state.keptToBook) << "the book has a moment to settle";
+        state.inPlaySince = SDL_GetTicks() - 3000;
+        spellBarsFrame(app.game);
+        ASSERT_TRUE(state.keptToBook);
+        std::multiset<std::int32_t> held;
+        for (const auto& set : app.game.spellBars.sets)
+            for (const auto& slot : set)
+                if (slot.id != 0)
+                    held.insert(slot.id);
+        for (const std::uint32_t spell : r.told)
+            EXPECT_EQ(held.count(static_cast<std::int32_t>(spell)), 1u) << "spell " << spell << " on the bars once";
+        EXPECT_EQ(held.size(), r.told.size()) << "and nothing the book does not hold";
+        if (r.firstOnBars) {
+            EXPECT_EQ(app.game.spellBars.sets[2][1].id, static_cast<std::int32_t>(r.told[0])) << "kept where it was";
+        }
+        EXPECT_TRUE(state.awardsAwaitingSlot.empty());
+    }
 }
 
 // A new warrior's bars start empty; the ability his level-up announces (its
