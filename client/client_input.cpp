@@ -37,9 +37,9 @@ void HeadlessClient::feedReliable() {
         const std::vector<std::uint8_t>& next = reliableWaiting.front();
         const qor::net::ReliableChannel& channel = connection.channel;
         // Full: no unsent packet takes it and no new packet is allowed.
-        const bool joins = !channel.packets.empty() && !channel.packets.back().sent &&
-                           channel.packets.back().bytes.size() - 2 + next.size() <=
-                               qor::net::ReliableChannel::kMaxPacketPayload;
+        const bool joins =
+            !channel.packets.empty() && !channel.packets.back().sent &&
+            channel.packets.back().bytes.size() - 2 + next.size() <= qor::net::ReliableChannel::kMaxPacketPayload;
         if (!joins && channel.packets.size() >= qor::net::ReliableChannel::kMaxPackets)
             return;
         try {

@@ -1379,8 +1379,8 @@ ThingDbBuilder things() {
     b.addType("Barrel", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = CIRCLE 8", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kBarrel);
     // An obelisk the minimap remembers once the player has seen it.
-    b.addType("Obelisk", {"CLASS = IMMOBILE", "SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 8", "XFER = ObeliskXfer"}).draw =
-        staticDraw(kExit);
+    b.addType("Obelisk", {"CLASS = IMMOBILE", "SUBCLASS = VISIBLE_OBELISK", "EXTENT = CIRCLE 8", "XFER = ObeliskXfer"})
+        .draw = staticDraw(kExit);
     b.addType("Crate", {"CLASS = IMMOBILE + OBSTACLE", "EXTENT = BOX 20 20", "COLLIDE = DefaultCollide"}).draw =
         staticDraw(kCrate);
     b.addType("TorchInWall",

@@ -76,8 +76,7 @@ WallChange changeWall(MapDocument& doc, const WallChange& c) {
         // wall: a second entry a map carried for one cell would otherwise
         // outlive the wall and name a cell with none. The inverse keeps them
         // all with their places, so that it gives the lists back as they were.
-        splitPlaces(placesAt(doc.destructableWalls.walls, c.cell), inverse.destructableIndex,
-                    inverse.moreDestructable);
+        splitPlaces(placesAt(doc.destructableWalls.walls, c.cell), inverse.destructableIndex, inverse.moreDestructable);
         splitPlaces(placesAt(doc.windowWalls.walls, c.cell), inverse.windowIndex, inverse.moreWindows);
         std::vector<std::int32_t> moreSecrets;
         splitPlaces(placesAt(doc.secretWalls.walls, c.cell), inverse.secretIndex, moreSecrets);

@@ -273,8 +273,7 @@ TEST(ApplyEdit, UndoGivesBackEveryEntryOfACellWithSeveral) {
     };
     // Cell (2, 2) has two secret records unlike each other, three breakable
     // entries and two window entries, among other cells' entries.
-    doc.secretWalls.walls = {secret(1, 10, 0), secret(2, 20, 1), secret(3, 30, 0), secret(2, 40, 2),
-                             secret(4, 50, 0)};
+    doc.secretWalls.walls = {secret(1, 10, 0), secret(2, 20, 1), secret(3, 30, 0), secret(2, 40, 2), secret(4, 50, 0)};
     doc.destructableWalls.walls = {{2, 2}, {1, 2}, {2, 2}, {3, 2}, {2, 2}};
     doc.windowWalls.walls = {{3, 2}, {2, 2}, {4, 2}, {2, 2}};
     doc.sections = {"WallMap", "SecretWalls", "DestructableWalls", "WindowWalls"};

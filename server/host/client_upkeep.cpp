@@ -34,8 +34,8 @@ SoundListener soundListenerOf(World& w, const HostedPlayer& client, const Server
             if (watched->playerData) {
                 listener.regionTag = watched->playerData->regionTag;
             } else {
-                const std::uint32_t area = w.polygonAt(static_cast<std::int32_t>(watched->x),
-                                                       static_cast<std::int32_t>(watched->y), 0, false);
+                const std::uint32_t area =
+                    w.polygonAt(static_cast<std::int32_t>(watched->x), static_cast<std::int32_t>(watched->y), 0, false);
                 listener.regionTag = area == 0 ? 0 : w.polygons[area - 1].minimapGroup;
             }
         }

@@ -189,8 +189,8 @@ void GameHost::runConsoleCommand(std::string_view line, std::uint32_t issuer) {
         }
         const std::uint32_t limit =
             options.solo ? static_cast<std::uint32_t>(options.coopPlayers + 1) : options.maxPlayers;
-        printLine(qor::strings::oneLine(options.gameName) + "  " + currentMapName() + "  " + std::to_string(clients.size()) + "/" +
-                  std::to_string(limit) + " players");
+        printLine(qor::strings::oneLine(options.gameName) + "  " + currentMapName() + "  " +
+                  std::to_string(clients.size()) + "/" + std::to_string(limit) + " players");
         return;
     }
     if (commandWordIs(words, 0, "allow")) {

@@ -14,8 +14,8 @@
 
 #include "qor/core/files.h"
 #include "qor/core/rounding.h"
-#include "qor/strings/one_line.h"
 #include "qor/map/map_file.h"
+#include "qor/strings/one_line.h"
 #include "qor/things/thing_db.h"
 
 #include <algorithm>

@@ -148,8 +148,8 @@ void GameHost::acceptPlayer(std::uint8_t peer, const std::uint8_t* bytes, std::s
     // quest begins from, a joiner is taken as on the quest itself. The
     // player hosting it begins it with the character he hosts with.
     const auto endpoint = peerEndpoint(peer);
-    const bool hostsOwnPlayer = localClientKnown && endpoint && endpoint->address == localClientAddress &&
-                                endpoint->port == localClientPort;
+    const bool hostsOwnPlayer =
+        localClientKnown && endpoint && endpoint->address == localClientAddress && endpoint->port == localClientPort;
     const bool questHost = options.quest && !w.soloQuestAllowed && !hostsOwnPlayer;
     const bool questGame = (w.flags & world_flag::Quest) != 0 || questHost;
     const bool kindsDiffer =

@@ -213,8 +213,11 @@ TEST(WallEditTest, AChangedWallKeepsEveryEntryOfItsCell) {
     const Case cases[] = {
         {"re-faced by a neighbour's removal", removeWalls(doc, things(), {{9, 9}}, true), {1, 3}, 2, 2},
         {"its properties set", setWallStates(doc, things(), {{Cell{10, 10}, variant}}, "Wall"), {1, 3}, 2, 2},
-        {"its breakable and window marks cleared", setWallStates(doc, things(), {{Cell{10, 10}, secretOnly}}, "Wall"),
-         {1, 3}, 0, 0},
+        {"its breakable and window marks cleared",
+         setWallStates(doc, things(), {{Cell{10, 10}, secretOnly}}, "Wall"),
+         {1, 3},
+         0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,9 +227,9 @@ TEST(WallEditTest, AChangedWallKeepsEveryEntryOfItsCell) {
             if (s.x == 10)
                 waits.push_back(s.wait);
         EXPECT_EQ(waits, c.waits);
-        EXPECT_EQ(std::count(doc.destructableWalls.walls.begin(), doc.destructableWalls.walls.end(),
-                             map::WallCell{10, 10}),
-                  c.breakable);
+        EXPECT_EQ(
+            std::count(doc.destructableWalls.walls.begin(), doc.destructableWalls.walls.end(), map::WallCell{10, 10}),
+            c.breakable);
         EXPECT_EQ(std::count(doc.windowWalls.walls.begin(), doc.windowWalls.walls.end(), map::WallCell{10, 10}),
                   c.windows);
         apply(doc, undo);

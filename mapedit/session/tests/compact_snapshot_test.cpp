@@ -212,7 +212,10 @@ TEST(CompactSnapshot, ACellsEveryEntryOfEveryListGoesOver) {
         std::function<void(MapDocument&)> change;
     };
     const Case cases[] = {
-        {"the lists alike, the cell's wall bytes changed", [](MapDocument& d) { d.walls[Cell{11, 10}].facing = 1; }},
+        {"the lists alike, the cell's wall bytes changed",
+         [](MapDocument& d) {
+             d.walls[Cell{11, 10}].facing = 1;
+         }},
         {"another cell's record added", [&](MapDocument& d) { d.secretWalls.walls.push_back(record(13, 5, 0)); }},
         {"the cell's second record changed", [](MapDocument& d) { d.secretWalls.walls[3].wait = 40; }},
         {"a third record for the cell, in front",

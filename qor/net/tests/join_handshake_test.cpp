@@ -132,7 +132,8 @@ TEST(JoinHandshake, TheNinthPlayerOfOneAddressIsToldAtHisJoinRequest) {
     std::vector<std::uint8_t> ids;
     for (std::uint16_t i = 0; i < HostTransport::kMaxPeersPerAddress; ++i) {
         // Half of them joined, half still pending: each counts.
-        const Connected c = i % 2 ? joinFully(host, lobby(i), game(i), 100) : joinAndConnect(host, lobby(i), game(i), 100);
+        const Connected c =
+            i % 2 ? joinFully(host, lobby(i), game(i), 100) : joinAndConnect(host, lobby(i), game(i), 100);
         ASSERT_NE(c.id, 0) << "player " << i;
         ids.push_back(c.id);
     }

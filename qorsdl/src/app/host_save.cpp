@@ -113,8 +113,8 @@ void keepHostSave(LiveGame& game, std::span<const std::uint8_t> bytes) {
         const std::filesystem::path made = newCharacterFile(folder, name);
         if (made.empty()) {
             logLine(fmt::format("save: no new character file could be made in {}", folder.string()));
-            game.systemMessage(fmt::format("Your character was not saved: no file could be made for him in {}.",
-                                           folder.string()));
+            game.systemMessage(
+                fmt::format("Your character was not saved: no file could be made for him in {}.", folder.string()));
             return;
         }
         game.characterFile = made;

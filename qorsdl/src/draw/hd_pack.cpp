@@ -468,7 +468,8 @@ bool SpriteCache::hdSlotFitsBag(int id) {
     // frame for most of a second and take hundreds of megabytes.
     if (static_cast<std::size_t>(id) >= imageBag.entries.size()) {
         const auto most = [](std::int32_t stock) { return kPackOnlyMaxScale * std::max<std::int64_t>(stock, 0); };
-        const bool fits = std::int64_t{e.width} <= most(e.sourceWidth) && std::int64_t{e.height} <= most(e.sourceHeight);
+        const bool fits =
+            std::int64_t{e.width} <= most(e.sourceWidth) && std::int64_t{e.height} <= most(e.sourceHeight);
         known = fits ? 1 : 2;
         if (!fits && ++hdMisfits_ <= 3) {
             std::string name;
@@ -476,10 +477,11 @@ bool SpriteCache::hdSlotFitsBag(int id) {
                 name = std::string(pack_->name(static_cast<std::size_t>(id)));
             } catch (const std::exception&) {
             }
-            SDL_Log("image pack slot %d (%s): %ux%u for a %dx%d picture, more than %d times its size each way: "
-                    "not drawn",
-                    id, name.c_str(), static_cast<unsigned>(e.width), static_cast<unsigned>(e.height), e.sourceWidth,
-                    e.sourceHeight, static_cast<int>(kPackOnlyMaxScale));
+            SDL_Log(
+                "image pack slot %d (%s): %ux%u for a %dx%d picture, more than %d times its size each way: "
+                "not drawn",
+                id, name.c_str(), static_cast<unsigned>(e.width), static_cast<unsigned>(e.height), e.sourceWidth,
+                e.sourceHeight, static_cast<int>(kPackOnlyMaxScale));
         }
         return fits;
     }

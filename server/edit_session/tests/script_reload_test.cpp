@@ -158,9 +158,12 @@ TEST_F(ScriptReloadTest, TheReportCountsTheWarningsTheEditorsCheckGives) {
     make(std::move(c));
     joinAs(1, "Ann", EditSessionDirector::Editor);
     const std::string thing = things().types.at(0).name;
-    const std::string source = "object spot;\nvoid MapInitialize()\n{\n    CreateObject(\"NoSuchThing\", spot);\n"
-                               "    CreateObject(\"" + thing + "\", spot);\n"
-                               "    Print(\"Map:Nope\");\n    Print(\"Map:Hello\");\n}\n";
+    const std::string source =
+        "object spot;\nvoid MapInitialize()\n{\n    CreateObject(\"NoSuchThing\", spot);\n"
+        "    CreateObject(\"" +
+        thing +
+        "\", spot);\n"
+        "    Print(\"Map:Nope\");\n    Print(\"Map:Hello\");\n}\n";
     take(1);
     setSource(source);
     const auto d = diags(1);

@@ -168,8 +168,7 @@ TEST_F(ClientsTest, AJoinerGetsEveryEntryOfACellWithSeveral) {
 
     // The map the member saves reads back as the host's.
     map::saveMapFiles(own / "saved", "Joined", mapedit::encodeMapFile(late.working(), things(), keys()), "test");
-    const mapedit::MapDocument saved =
-        mapedit::loadDocument(own / "saved" / "Joined" / "Joined.map", things(), keys());
+    const mapedit::MapDocument saved = mapedit::loadDocument(own / "saved" / "Joined" / "Joined.map", things(), keys());
     EXPECT_EQ(saved.secretWalls.walls, theHosts.secretWalls.walls);
     EXPECT_EQ(saved.destructableWalls.walls, theHosts.destructableWalls.walls);
     EXPECT_EQ(saved.windowWalls.walls, theHosts.windowWalls.walls);

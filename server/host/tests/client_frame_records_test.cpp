@@ -78,7 +78,10 @@ TEST_F(ClientRecordsTest, MissilesInViewAreSentWithTheFrameOfTheirDirection) {
     const struct {
         const char* type;
         std::optional<std::uint8_t> frame;
-    } cases[] = {{"Arrow", 200 / 8}, {"Bolt", 200 / 8}, {"Fireball", std::nullopt}, {"Pebble", std::nullopt},
+    } cases[] = {{"Arrow", 200 / 8},
+                 {"Bolt", 200 / 8},
+                 {"Fireball", std::nullopt},
+                 {"Pebble", std::nullopt},
                  {"Dart", std::nullopt}};
     for (const auto& c : cases) {
         ServerObject& o = make(c.type, 60, 200);

@@ -98,8 +98,8 @@ TEST_F(ModesTest, TeamPlayNamesEachFlagsTeamAfterItsColourNoneForAFlagWithout) {
         {"not a team material", "MaterialGold", "None", 0},
     };
     qor::strings::StringTable strings;
-    for (const auto& [key, text] : {std::pair{"modifier.db:MaterialTeamRedDesc", u"Red"},
-                                    std::pair{"advserv.wnd:None", u"None"}}) {
+    for (const auto& [key, text] :
+         {std::pair{"modifier.db:MaterialTeamRedDesc", u"Red"}, std::pair{"advserv.wnd:None", u"None"}}) {
         qor::strings::StringTable::Label label;
         label.name = key;
         label.strings.push_back({text, ""});

@@ -12,9 +12,9 @@ namespace qor::server::test {
 namespace {
 
 // The wall keys of the map below, in its secret wall list's order.
-constexpr std::uint16_t kNear = 0;     // shut at the start; shuts itself four seconds after it opened
-constexpr std::uint16_t kOpen = 1;     // open at the start
-constexpr std::uint16_t kFar = 2;      // shut, far beyond the players' views
+constexpr std::uint16_t kNear = 0; // shut at the start; shuts itself four seconds after it opened
+constexpr std::uint16_t kOpen = 1; // open at the start
+constexpr std::uint16_t kFar = 2;  // shut, far beyond the players' views
 constexpr std::uint8_t kMovesAlone = 4;
 constexpr std::uint8_t kStartsOpen = 8;
 

@@ -354,8 +354,7 @@ TEST_F(GameKeysTest, KeysBoundToNoControlAreTheGamesOwn) {
     const Move moves[] = {
         {SDL_SCANCODE_A, -32, 0},    {SDL_SCANCODE_LEFT, -32, 0}, {SDL_SCANCODE_D, 32, 0},
         {SDL_SCANCODE_RIGHT, 32, 0}, {SDL_SCANCODE_W, 0, -32},    {SDL_SCANCODE_UP, 0, -32},
-        {SDL_SCANCODE_DOWN, 0, 32},
-        {SDL_SCANCODE_S, 0, 0}, // bound: it selects a spell set
+        {SDL_SCANCODE_DOWN, 0, 32},  {SDL_SCANCODE_S, 0, 0}, // bound: it selects a spell set
     };
     for (const Move& m : moves) {
         app.process.camera = {500, 500};
@@ -542,10 +541,10 @@ TEST_F(GameKeysTest, FirstSpellsToldIntoFullDefaultBarsAreOnThemOnceTheyAreKeptT
         // character's host tells them.
         for (const std::uint32_t spell : r.told) {
             world.spellLevels[static_cast<std::uint8_t>(spell)] = 1;
-            world.awards.push_back({world.currentFrame, qor::client::AwardEvent::SpellAwarded,
-                                    static_cast<std::uint8_t>(spell), 0, 1});
-            world.awards.push_back({world.currentFrame, qor::client::AwardEvent::SpellAwarded,
-                                    static_cast<std::uint8_t>(spell), 1, 1});
+            world.awards.push_back(
+                {world.currentFrame, qor::client::AwardEvent::SpellAwarded, static_cast<std::uint8_t>(spell), 0, 1});
+            world.awards.push_back(
+                {world.currentFrame, qor::client::AwardEvent::SpellAwarded, static_cast<std::uint8_t>(spell), 1, 1});
         }
         spellBarsFrame(app.game);
         ASSERT_FALSE(state.keptToBook) << "the book has a moment to settle";

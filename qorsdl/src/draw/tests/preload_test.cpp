@@ -241,9 +241,8 @@ TEST_F(PreloadTest, APictureOnlyThePackHasIsBoundedByItsHeader) {
         bool served;
     };
     const Case cases[] = {
-        {"Fits/Twice", 20, 12, true},       {"Fits/FourTimes", 40, 24, true},
-        {"Wide/FiveTimes", 50, 24, false},  {"Tall/FiveTimes", 40, 30, false},
-        {"Huge/EightTimes", 80, 48, false},
+        {"Fits/Twice", 20, 12, true},      {"Fits/FourTimes", 40, 24, true},   {"Wide/FiveTimes", 50, 24, false},
+        {"Tall/FiveTimes", 40, 30, false}, {"Huge/EightTimes", 80, 48, false},
     };
     std::vector<qor::testdata::HdSlot> slots;
     std::uint32_t slot = 4; // past the bag's four images
@@ -279,8 +278,9 @@ TEST_F(PreloadTest, APictureOnlyThePackHasIsBoundedByItsHeader) {
         if (line.find("more than 4 times its size each way: not drawn") != std::string::npos)
             refused.push_back(line);
     ASSERT_EQ(refused.size(), 3u) << ::testing::PrintToString(log.lines);
-    EXPECT_EQ(refused[0], "image pack slot 6 (Wide/FiveTimes): 50x24 for a 10x6 picture, more than 4 times its size "
-                          "each way: not drawn");
+    EXPECT_EQ(refused[0],
+              "image pack slot 6 (Wide/FiveTimes): 50x24 for a 10x6 picture, more than 4 times its size "
+              "each way: not drawn");
     EXPECT_EQ(cache->syncHdCount, 2u); // only the two that fit were decoded
 }
 

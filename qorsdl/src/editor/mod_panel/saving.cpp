@@ -22,8 +22,7 @@ const std::string& ModPanel::mapPrefixProblem() {
         // The session's mod is a copy of the host's, kept outside the mods
         // folder: its own folder there is the one of its name, which is
         // never counted against it.
-        const std::filesystem::path own =
-            sessionMod ? modsFolder / qor::mapedit::folderName(mod->folder) : mod->folder;
+        const std::filesystem::path own = sessionMod ? modsFolder / qor::mapedit::folderName(mod->folder) : mod->folder;
         return qor::mapedit::checkMapPrefix(description.mapPrefix, modsFolder, own, qor::modes::registry(),
                                             description.id);
     });

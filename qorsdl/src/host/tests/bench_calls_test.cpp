@@ -104,7 +104,8 @@ TEST_F(LocalHostTest, BeginRunWaitsForThePlayersTheStartAskedFor) {
         auto host = make(s);
         auto first = player(*host, "First");
         ASSERT_TRUE(join(*host, *first));
-        playUntil(*host, {first.get()}, [] { return false; }, std::chrono::milliseconds(400));
+        playUntil(
+            *host, {first.get()}, [] { return false; }, std::chrono::milliseconds(400));
         EXPECT_EQ(state(false).begun, before) << "one of two in: the run waits";
         auto second = player(*host, "Second");
         ASSERT_TRUE(join(*host, *second));

@@ -1333,7 +1333,8 @@ TEST(MapViewDraw, AnHdPictureIsDrawnWholeOverTheSprite) {
         SDL_FlushRenderer(picture.target.renderer);
         // The barrel's 8 x 8 square is centred on its place, the view's middle.
         const int d = std::max(1, static_cast<int>(2 * zoom));
-        const int at[4][2] = {{100 - d - 1, 100 - d - 1}, {100 + d, 100 - d - 1}, {100 - d - 1, 100 + d}, {100 + d, 100 + d}};
+        const int at[4][2] = {
+            {100 - d - 1, 100 - d - 1}, {100 + d, 100 - d - 1}, {100 - d - 1, 100 + d}, {100 + d, 100 + d}};
         for (int q = 0; q < 4; ++q)
             EXPECT_EQ(picture.target.pixel(at[q][0], at[q][1]), quarters[q]) << "zoom " << zoom << ", quarter " << q;
     }

@@ -91,7 +91,7 @@ TEST_F(BrowserTest, KeysAndArmourAreInTheirFolders) {
     open();
     tools->subFolders = true;
     for (const auto& [name, folder] : {std::pair{"SilverKey", "Keys, Treasure & Flags"},
-                                      std::pair{"WoodenShield", "Armour"}, std::pair{"StreetShirt", "Armour"}}) {
+                                       std::pair{"WoodenShield", "Armour"}, std::pair{"StreetShirt", "Armour"}}) {
         SCOPED_TRACE(name);
         const auto* e = entry(name);
         ASSERT_NE(e, nullptr);

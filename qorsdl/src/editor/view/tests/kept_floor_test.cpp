@@ -336,8 +336,8 @@ TEST_F(KeptFloorTest, AFloorTheBudgetLeftUnfinishedIsFinishedInTheFramesAfter) {
         const qor::map::FloorTile* t = e.document.tileAt(cell->x, cell->y);
         ASSERT_NE(t, nullptr);
         qor::map::FloorTile edged = *t;
-        edged.edges = {{static_cast<std::uint8_t>((t->tile + 1) % things.floors.size()), 0, 0,
-                        static_cast<std::uint8_t>(i)}};
+        edged.edges = {
+            {static_cast<std::uint8_t>((t->tile + 1) % things.floors.size()), 0, 0, static_cast<std::uint8_t>(i)}};
         puts.push_back({cell->x, cell->y, edged});
     }
     ASSERT_TRUE(e.apply({"Edges", {qor::mapedit::TilesOp{puts}}}));
